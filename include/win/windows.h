@@ -1,0 +1,11 @@
+/* The platform's Windows 3.1 programming interface. */
+#ifndef WIN_WINDOWS_H
+#define WIN_WINDOWS_H
+
+#include "wintypes.h"
+#include "kernel.h"
+#include "dos.h"
+#include "user.h"
+#include "platform.h"
+
+#endif
