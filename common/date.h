@@ -17,11 +17,18 @@
 namespace vn::date {
 
 bool IsLeapYear(int year);
+// Length 8, year 1-9999, month 1-12, day within the month; the fields are
+// read with the standard decimal conversion (" 5", "+5" are numbers).
 bool CheckCanonicalDate(std::string_view text, std::string* message);
+// 0 for every text CheckCanonicalDate refuses and for the dropped days.
 int32_t DateToDayNumber(std::string_view canonical);
+// "" for 0 and for every number outside 0001-01-01 .. 9999-12-31.
 std::string DayNumberToDate(int32_t dayNumber);
 std::string MonthName(int month);
+// "" for an invalid date and for the dropped days (they have no day number).
 std::string WeekdayName(std::string_view canonical);
+// The DayNumber of 1582-10-04, the last Julian day.
+int32_t GregorianCutover();
 bool ValidateDateFormat(std::string_view format, std::string* message);
 std::string FormatDate(std::string_view canonical, std::string_view format,
                        std::string* message);

@@ -79,7 +79,10 @@ WINAPI_EXPORT BOOL DosDirectoryExists(LPCSTR path);
 WINAPI_EXPORT int16_t DosMakeDirectory(LPCSTR path);
 
 /* The current directory as a DOS path ("C:\HOME\ANN" style is not forced:
- * names keep their host spelling), in OEM characters. */
+ * names keep their host spelling), in OEM characters ('?' for a character
+ * with no OEM form). The drive is the one whose host directory holds it most
+ * closely (C among equals). A buffer too small gives DOSERR_INVALID_FUNCTION
+ * and an empty text. */
 WINAPI_EXPORT int16_t DosGetCurrentDirectory(LPSTR buffer, uint16_t size);
 WINAPI_EXPORT int16_t DosSetCurrentDirectory(LPCSTR path);
 
@@ -89,14 +92,22 @@ WINAPI_EXPORT int16_t DosSetCurrentDirectory(LPCSTR path);
 WINAPI_EXPORT int16_t DosWriteFileAtomic(LPCSTR path, const void* data, uint32_t size);
 
 /* The host path a DOS path maps to (after drive mapping and case-insensitive
- * resolution). Returns the length written, 0 when the path is invalid. */
+ * resolution), always absolute. Returns the length written, 0 when the path
+ * is invalid or the buffer too small. */
 WINAPI_EXPORT uint32_t PlatformHostPath(LPCSTR path, char* buffer, uint32_t size);
-/* Maps a drive letter ('A' to 'Z') onto a host directory. */
+/* Maps a drive letter ('A' to 'Z', either case) onto a host directory; a
+ * relative one is taken from the current directory. NULL restores the
+ * mapping the program started with. */
 WINAPI_EXPORT BOOL PlatformSetDrive(char letter, LPCSTR hostDirectory);
 
 /* Fault injection for tests: the nth read (or write) from now on fails,
  * counting from 1. With shortBy > 0 the operation comes up short by that
- * many bytes instead of failing. n = 0 switches the fault off. */
+ * many bytes instead of failing. n = 0 switches the fault off. Each kind
+ * has one countdown; a fault fires once. Calls counted: DosRead, DosWrite,
+ * DosFlush, DosRename and DosReplace on a valid handle or path, and the
+ * write, flush and rename inside DosWriteFileAtomic. A failed read gives
+ * DOSERR_READ_FAULT, a failed write or flush DOSERR_WRITE_FAULT, a failed
+ * rename DOSERR_ACCESS_DENIED. Profile files are not counted. */
 #define DOS_FAULT_READ 1
 #define DOS_FAULT_WRITE 2
 #define DOS_FAULT_FLUSH 3

@@ -83,6 +83,8 @@ WINAPI_EXPORT BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR 
  * ever executed. */
 WINAPI_EXPORT HINSTANCE LoadLibrary(LPCSTR name);
 WINAPI_EXPORT void FreeLibrary(HINSTANCE module);
+/* Exports are found by name only (an ordinal finds nothing), and only while
+ * the module is loaded; GetModuleHandle is 0 for a module not loaded. */
 WINAPI_EXPORT FARPROC GetProcAddress(HINSTANCE module, LPCSTR name);
 WINAPI_EXPORT HMODULE GetModuleHandle(LPCSTR name);
 WINAPI_EXPORT int16_t GetModuleFileName(HINSTANCE module, LPSTR buffer, int16_t size);
@@ -98,7 +100,9 @@ WINAPI_EXPORT BOOL PlatformRegisterModule(LPCSTR name, const PLATFORMEXPORT* exp
 
 /* ---- Character sets (KEYBOARD) -----------------------------------------
  * ANSI is Windows code page 1252, OEM is DOS code page 437. Source and
- * destination may be the same buffer. */
+ * destination may be the same buffer. A character the other set lacks
+ * becomes its letter without accent where there is one, else '?'. The Buff
+ * forms convert nothing for length 0. */
 WINAPI_EXPORT void AnsiToOem(LPCSTR source, LPSTR destination);
 WINAPI_EXPORT void OemToAnsi(LPCSTR source, LPSTR destination);
 WINAPI_EXPORT void AnsiToOemBuff(LPCSTR source, LPSTR destination, UINT length);

@@ -31,6 +31,17 @@ WINAPI_EXPORT uint32_t PlatformWinIniPath(char* buffer, uint32_t size);
  * advances it, so that timers fire deterministically. */
 WINAPI_EXPORT void PlatformUseManualClock(BOOL manual);
 WINAPI_EXPORT void PlatformAdvanceClock(DWORD milliseconds);
+WINAPI_EXPORT BOOL PlatformIsManualClock(void);
+
+/* Pictures for tests: write a bitmap, or what a device context shows (a
+ * memory DC's bitmap, a window DC's visible area, the screen), to a PNG file
+ * at a host path. FALSE when the handle is invalid (or a printer) or the file
+ * cannot be written. */
+WINAPI_EXPORT BOOL PlatformSaveBitmapPNG(HBITMAP bitmap, const char* hostPath);
+WINAPI_EXPORT BOOL PlatformSaveDCPNG(HDC dc, const char* hostPath);
+
+/* The number of MessageBeep calls since the program started. */
+WINAPI_EXPORT DWORD PlatformBeepCount(void);
 
 WINAPI_END
 

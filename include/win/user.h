@@ -101,6 +101,16 @@ typedef void (*TIMERPROC)(HWND window, UINT message, UINT id, DWORD time);
 #define WM_UNDO 0x0304
 #define WM_USER 0x0400
 
+/* WM_SIZE types. */
+#define SIZE_RESTORED 0
+#define SIZE_MINIMIZED 1
+#define SIZE_MAXIMIZED 2
+
+/* WM_ACTIVATE states (LOWORD of wParam). */
+#define WA_INACTIVE 0
+#define WA_ACTIVE 1
+#define WA_CLICKACTIVE 2
+
 /* ---- Window styles -----------------------------------------------------*/
 #define WS_OVERLAPPED 0x00000000L
 #define WS_POPUP 0x80000000L
@@ -287,10 +297,14 @@ WINAPI_EXPORT void MoveWindow(HWND window, int16_t x, int16_t y, int16_t width, 
 #define SWP_NOZORDER 0x0004
 #define SWP_NOREDRAW 0x0008
 #define SWP_NOACTIVATE 0x0010
+#define SWP_FRAMECHANGED 0x0020
+#define SWP_DRAWFRAME SWP_FRAMECHANGED
 #define SWP_SHOWWINDOW 0x0040
 #define SWP_HIDEWINDOW 0x0080
 #define HWND_TOP ((HWND)0)
 #define HWND_BOTTOM ((HWND)1)
+#define HWND_TOPMOST ((HWND)-1)
+#define HWND_NOTOPMOST ((HWND)-2)
 WINAPI_EXPORT BOOL SetWindowPos(HWND window, HWND insertAfter, int16_t x, int16_t y,
                                 int16_t width, int16_t height, UINT flags);
 WINAPI_EXPORT void BringWindowToTop(HWND window);
@@ -416,6 +430,7 @@ WINAPI_EXPORT void MessageBeep(UINT type);
 #define VK_SHIFT 0x10
 #define VK_CONTROL 0x11
 #define VK_MENU 0x12
+#define VK_CAPITAL 0x14
 #define VK_ESCAPE 0x1B
 #define VK_SPACE 0x20
 #define VK_PRIOR 0x21
@@ -440,6 +455,8 @@ WINAPI_EXPORT int16_t GetKeyState(int16_t virtualKey);
 #define SM_CYBORDER 6
 #define SM_CXDLGFRAME 7
 #define SM_CYDLGFRAME 8
+#define SM_CYVTHUMB 9
+#define SM_CXHTHUMB 10
 #define SM_CXICON 11
 #define SM_CYICON 12
 #define SM_CXCURSOR 13
@@ -447,8 +464,15 @@ WINAPI_EXPORT int16_t GetKeyState(int16_t virtualKey);
 #define SM_CYMENU 15
 #define SM_CXFULLSCREEN 16
 #define SM_CYFULLSCREEN 17
+#define SM_MOUSEPRESENT 19
+#define SM_CYVSCROLL 20
+#define SM_CXHSCROLL 21
+#define SM_CXSIZE 30
+#define SM_CYSIZE 31
 #define SM_CXFRAME 32
 #define SM_CYFRAME 33
+#define SM_CXDOUBLECLK 36
+#define SM_CYDOUBLECLK 37
 WINAPI_EXPORT int16_t GetSystemMetrics(int16_t index);
 WINAPI_EXPORT DWORD GetSysColor(int16_t index);
 

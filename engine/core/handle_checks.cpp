@@ -1,0 +1,83 @@
+#include "engine/core/handle_checks.h"
+
+#include <win/user.h>
+
+#include <string>
+
+#include "common/handle_object.h"
+#include "engine/core/catalog.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/error_text.h"
+#include "engine/core/open_table.h"
+#include "engine/core/session.h"
+#include "engine/core/table_def.h"
+
+namespace vn::engine {
+
+namespace {
+
+void ShowUserHandleBox(std::string_view text, std::string_view displayName) {
+    std::string caption = "VNRDBMS : ";
+    caption.append(displayName);
+    std::string message(text);
+    MessageBox(0, message.c_str(), caption.c_str(), MB_TASKMODAL | MB_ICONHAND);
+}
+
+template <class Record>
+Record* Failed(UserHandle user, std::string_view message) {
+    if (AppendError(user, message)) ReportErrors(user);
+    return nullptr;
+}
+
+}  // namespace
+
+SessionRecord* FindSession(UserHandle user) {
+    if (user == 0 || Engine().sessions.Find(user) == 0) return nullptr;
+    SessionRecord* session = Lock<SessionRecord>(user);
+    return session && session->ownHandle == user ? session : nullptr;
+}
+
+SessionRecord* CheckUserHandle(UserHandle user, std::string_view displayName) {
+    if (user == 0 || Engine().sessions.Find(user) == 0) {
+        ShowUserHandleBox(kInvalidUserHandle, displayName);
+        return nullptr;
+    }
+    SessionRecord* session = Lock<SessionRecord>(user);
+    if (!session || session->ownHandle != user) {
+        ShowUserHandleBox(kCorruptUserHandle, displayName);
+        return nullptr;
+    }
+    return session;
+}
+
+CatalogRecord* FindCatalog(CatalogHandle catalog) {
+    CatalogRecord* record = Lock<CatalogRecord>(catalog);
+    return record && record->ownHandle == catalog ? record : nullptr;
+}
+
+TableDef* FindTableDef(TableDefHandle tableDef) {
+    TableDef* record = Lock<TableDef>(tableDef);
+    return record && record->ownHandle == tableDef ? record : nullptr;
+}
+
+OpenTable* FindOpenTable(TableHandle table) {
+    OpenTable* record = Lock<OpenTable>(table);
+    return record && record->HasCheckWords() ? record : nullptr;
+}
+
+CatalogRecord* CheckCatalogHandle(UserHandle user, CatalogHandle catalog) {
+    if (CatalogRecord* record = FindCatalog(catalog)) return record;
+    return Failed<CatalogRecord>(user, kInvalidCatalogHandle);
+}
+
+TableDef* CheckTableDefHandle(UserHandle user, TableDefHandle tableDef) {
+    if (TableDef* record = FindTableDef(tableDef)) return record;
+    return Failed<TableDef>(user, kInvalidTableDefHandle);
+}
+
+OpenTable* CheckTableHandle(UserHandle user, TableHandle table) {
+    if (OpenTable* record = FindOpenTable(table)) return record;
+    return Failed<OpenTable>(user, kInvalidTableHandle);
+}
+
+}  // namespace vn::engine
