@@ -83,8 +83,8 @@ WINAPI_EXPORT BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR 
  * ever executed. */
 WINAPI_EXPORT HINSTANCE LoadLibrary(LPCSTR name);
 WINAPI_EXPORT void FreeLibrary(HINSTANCE module);
-/* Exports are found by name only (an ordinal finds nothing), and only while
- * the module is loaded; GetModuleHandle is 0 for a module not loaded. */
+/* Exports are found by name, and an ordinal MAKEINTRESOURCE(n) finds the
+ * export registered under the name "#n"; only while the module is loaded; GetModuleHandle is 0 for a module not loaded. */
 WINAPI_EXPORT FARPROC GetProcAddress(HINSTANCE module, LPCSTR name);
 WINAPI_EXPORT HMODULE GetModuleHandle(LPCSTR name);
 WINAPI_EXPORT int16_t GetModuleFileName(HINSTANCE module, LPSTR buffer, int16_t size);

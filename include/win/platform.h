@@ -43,6 +43,66 @@ WINAPI_EXPORT BOOL PlatformSaveDCPNG(HDC dc, const char* hostPath);
 /* The number of MessageBeep calls since the program started. */
 WINAPI_EXPORT DWORD PlatformBeepCount(void);
 
+/* ==== Display hosts, input injection and screen pictures =================*/
+
+/* Starts the display host a program runs under: the SDL2 window when a
+ * display is there (DISPLAY or WAYLAND_DISPLAY set, SDL video starts) and
+ * VN_HEADLESS is not "1", headless otherwise. Programs call it once at
+ * start; tests never do, so they stay headless. TRUE when a window is shown.
+ * The desktop size comes from WIN.INI [Desktop] Width and Height, the
+ * window's scale from Scale (else the largest whole factor that fits). */
+WINAPI_EXPORT BOOL PlatformStartHost(void);
+
+/* Input as a user's keyboard and mouse give it. Each call queues hardware
+ * events; the messages are made when the queue hands them out, exactly as
+ * for real input: key-state table, WM_KEYDOWN/WM_SYSKEYDOWN to the focus
+ * (or the active window when nothing has the focus), WM_NCHITTEST,
+ * WM_SETCURSOR, WM_MOUSEACTIVATE and the mouse message to the capture or
+ * the window under the point. Nothing is dispatched until the program's
+ * message loop or PlatformPumpMessages runs.
+ *
+ * PlatformKey presses (down TRUE) or releases one virtual key. PlatformTypeText
+ * types the text on a US keyboard: each character becomes the key strokes
+ * that give it (with shift where needed); "\n" and "\r" press Enter, "\t"
+ * Tab, "\b" Backspace. Characters no key gives are skipped. PlatformKeyCombo
+ * holds the modifiers (MK_SHIFT, MK_CONTROL, and PLATFORM_ALT) around one
+ * key stroke, e.g. PlatformKeyCombo(PLATFORM_ALT, VK_F4). */
+#define PLATFORM_ALT 0x0100
+WINAPI_EXPORT void PlatformKey(UINT virtualKey, BOOL down);
+WINAPI_EXPORT void PlatformTypeText(const char* text);
+WINAPI_EXPORT void PlatformKeyCombo(UINT modifiers, UINT virtualKey);
+
+/* The mouse in screen coordinates. `button` is VK_LBUTTON, VK_RBUTTON or
+ * VK_MBUTTON. PlatformClick moves there and presses and releases the left
+ * button; PlatformDoubleClick does it twice within the double-click time;
+ * PlatformDrag presses at one point, moves in steps to the other and
+ * releases there. */
+WINAPI_EXPORT void PlatformMouseMove(int16_t x, int16_t y);
+WINAPI_EXPORT void PlatformMouseButton(UINT button, BOOL down);
+WINAPI_EXPORT void PlatformClick(int16_t x, int16_t y);
+WINAPI_EXPORT void PlatformDoubleClick(int16_t x, int16_t y);
+WINAPI_EXPORT void PlatformDrag(int16_t fromX, int16_t fromY, int16_t toX, int16_t toY);
+/* Injected hardware events not yet taken by the queue. */
+WINAPI_EXPORT DWORD PlatformPendingInput(void);
+
+/* Takes and dispatches every message that is there now (posted messages,
+ * input, paint, due timers; TranslateMessage for key messages), until none
+ * is left. It never waits; a WM_QUIT it meets is left in the queue and ends
+ * the pumping. Returns the number of messages dispatched. */
+WINAPI_EXPORT DWORD PlatformPumpMessages(void);
+
+/* Pictures of the screen: the whole desktop, or the rectangle of one
+ * window (frame included) as it shows on the screen, written as a PNG at a
+ * host path. Pending paints are done first. FALSE for an invalid window or
+ * a file that cannot be written. PlatformShowCursorInPictures draws the mouse
+ * cursor (arrow, hourglass ...) into the pictures of the screen. */
+WINAPI_EXPORT BOOL PlatformSaveScreenPNG(const char* hostPath);
+WINAPI_EXPORT BOOL PlatformSaveWindowPNG(HWND window, const char* hostPath);
+WINAPI_EXPORT void PlatformShowCursorInPictures(BOOL show);
+/* The colour of a screen pixel as it is now (pending paints are not done
+ * first); 0xFFFFFFFF outside the screen. */
+WINAPI_EXPORT COLORREF PlatformScreenPixel(int16_t x, int16_t y);
+
 WINAPI_END
 
 #ifdef __cplusplus

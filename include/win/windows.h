@@ -6,6 +6,7 @@
 #include "kernel.h"
 #include "dos.h"
 #include "user.h"
+#include "gdi.h"
 #include "platform.h"
 
 #endif

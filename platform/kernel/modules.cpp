@@ -104,7 +104,12 @@ void FreeLibrary(HINSTANCE module) {
 FARPROC GetProcAddress(HINSTANCE module, LPCSTR name) {
     Module* m = FindByHandle(module);
     if (!m || m->references == 0 || !m->exports) return 0;
-    if (reinterpret_cast<uintptr_t>(name) < 0x10000) return 0;
+    // An ordinal (MAKEINTRESOURCE(n)) names the export registered as "#n".
+    std::string ordinalName;
+    if (reinterpret_cast<uintptr_t>(name) < 0x10000) {
+        ordinalName = "#" + std::to_string(reinterpret_cast<uintptr_t>(name));
+        name = ordinalName.c_str();
+    }
     for (const PLATFORMEXPORT* e = m->exports; e->name; ++e) {
         if (std::strcmp(e->name, name) == 0) return PlatformProcId(e->proc);
     }

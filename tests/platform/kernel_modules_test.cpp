@@ -15,6 +15,7 @@ int DeviceMode() { return 13; }
 const PLATFORMEXPORT kTestDriver[] = {
     {"ExtDeviceMode", reinterpret_cast<PlatformProc>(ExtDeviceMode)},
     {"DeviceMode", reinterpret_cast<PlatformProc>(DeviceMode)},
+    {"#90", reinterpret_cast<PlatformProc>(ExtDeviceMode)},
     {nullptr, nullptr},
 };
 
@@ -47,7 +48,10 @@ TEST(Modules, GetProcAddressFindsExportsByTheirExactName) {
     EXPECT_EQ(GetProcAddress(module, "extdevicemode"), 0u) << "export names keep their case";
     EXPECT_EQ(GetProcAddress(module, "Missing"), 0u);
     EXPECT_EQ(GetProcAddress(module, nullptr), 0u);
-    EXPECT_EQ(GetProcAddress(module, reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(90))), 0u)
+    EXPECT_EQ(GetProcAddress(module, reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(90))),
+              ProcId(ExtDeviceMode))
+        << "ordinal 90 is the export registered as \"#90\"";
+    EXPECT_EQ(GetProcAddress(module, reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(13))), 0u)
         << "an ordinal is never read as a text";
     EXPECT_EQ(GetProcAddress(0, "ExtDeviceMode"), 0u);
     EXPECT_EQ(GetProcAddress(2, "ExtDeviceMode"), 0u);
