@@ -64,7 +64,7 @@ struct CatalogRecord {
 };
 
 // A new, empty catalog record (version 10000001, table list ready) with its
-// handle set; ownHandle is left 0. {0, null} when out of memory.
+// handle and own handle set. {0, null} when out of memory.
 HandleObject<CatalogRecord> NewCatalogRecord();
 
 // The record behind a catalog handle, whatever its state; null when the
@@ -102,9 +102,7 @@ std::string IndexDirectory(const CatalogRecord& catalog, const TableDef& table);
 // digits ("BASE.001").
 std::string IndexFilePath(const CatalogRecord& catalog, const TableDef& table,
                           uint16_t sequenceNumber);
-// The same, looking the catalog up by the table's catalog handle (an
-// unlisted catalog counts as one with an empty directory).
-std::string DataFilePath(const TableDef& table);
-std::string IndexFilePath(const TableDef& table, uint16_t sequenceNumber);
+// DataFilePath(table) and IndexFilePath(table, n), which find the catalog
+// through the table, are declared in table_def.h.
 
 }  // namespace vn::engine

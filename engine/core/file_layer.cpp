@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/core/error_text.h"
 #include "engine/core/session.h"
@@ -22,6 +24,80 @@ std::string RightAligned(long value, int width) {
 
 }  // namespace
 
+// The records alive in this process, by identity.
+class FileRecordRegistry {
+public:
+    static std::unordered_map<std::string, std::vector<FileRecord*>>& Records() {
+        static auto* records = new std::unordered_map<std::string, std::vector<FileRecord*>>();
+        return *records;  // used until exit
+    }
+
+    static void Add(FileRecord* record) { Records()[record->identity_].push_back(record); }
+
+    static void Remove(FileRecord* record) {
+        auto& records = Records();
+        auto it = records.find(record->identity_);
+        if (it == records.end()) return;
+        std::erase(it->second, record);
+        if (it->second.empty()) records.erase(it);
+    }
+
+    // Runs f on every open record of the identity except `self`.
+    template <class F>
+    static void ForEachOpen(const std::string& identity, const FileRecord* self, F f) {
+        auto& records = Records();
+        auto it = records.find(identity);
+        if (it == records.end()) return;
+        std::vector<FileRecord*> open;
+        for (FileRecord* r : it->second)
+            if (r != self && r->IsOpen()) open.push_back(r);
+        for (FileRecord* r : open) f(*r);
+    }
+
+    static void SizeReached(const FileRecord& self, int64_t size) {
+        ForEachOpen(self.identity_, &self, [size](FileRecord& r) { r.size_ = std::max(r.size_, size); });
+    }
+
+    static void Truncated(const FileRecord& self) {
+        ForEachOpen(self.identity_, &self, [](FileRecord& r) { r.size_ = 0; });
+    }
+
+    static void Refresh(const std::string& identity) {
+        ForEachOpen(identity, nullptr, [](FileRecord& r) {
+            int64_t size = 0;
+            if (DosFileSize(r.file_, &size) == DOSERR_NONE) r.size_ = size;
+        });
+    }
+
+    static void CloseAll(const std::string& identity) {
+        ForEachOpen(identity, nullptr, [](FileRecord& r) { r.Close(); });
+    }
+};
+
+void RefreshOpenFileRecords(const std::string& identity) { FileRecordRegistry::Refresh(identity); }
+
+void CloseOpenFileRecords(const std::string& identity) { FileRecordRegistry::CloseAll(identity); }
+
+int16_t EraseTableFile(std::string_view dosPath) {
+    std::string path(dosPath);
+    CloseOpenFileRecords(FileIdentity(path));
+    return DosErase(path.c_str());
+}
+
+int16_t RenameTableFile(std::string_view from, std::string_view to) {
+    std::string source(from), target(to);
+    CloseOpenFileRecords(FileIdentity(source));
+    CloseOpenFileRecords(FileIdentity(target));
+    return DosRename(source.c_str(), target.c_str());
+}
+
+int16_t ReplaceTableFile(std::string_view from, std::string_view to) {
+    std::string source(from), target(to);
+    CloseOpenFileRecords(FileIdentity(source));
+    CloseOpenFileRecords(FileIdentity(target));
+    return DosReplace(source.c_str(), target.c_str());
+}
+
 std::string FileIdentity(std::string_view dosPath) {
     std::string dos(dosPath);
     char host[4096];
@@ -37,12 +113,18 @@ std::string FileIdentity(std::string_view dosPath) {
 }
 
 FileRecord::FileRecord(std::string dosPath)
-    : path_(std::move(dosPath)), identity_(FileIdentity(path_)) {}
+    : path_(std::move(dosPath)), identity_(FileIdentity(path_)) {
+    FileRecordRegistry::Add(this);
+}
 
-FileRecord::~FileRecord() { Close(); }
+FileRecord::~FileRecord() {
+    Close();
+    FileRecordRegistry::Remove(this);
+}
 
 bool FileRecord::Open() {
     if (IsOpen()) return true;
+    if (!RecoverJournalBeforeOpen(*this)) return false;
     DOSFILE f = 0;
     if (DosOpen(path_.c_str(), DOS_OPEN_READWRITE, &f) != DOSERR_NONE) return false;
     int64_t size = 0;
@@ -74,6 +156,7 @@ bool FileRecord::Create(SessionRecord& session) {
     file_ = f;
     size_ = 0;
     position_ = 0;
+    FileRecordRegistry::Truncated(*this);
     return true;
 }
 
@@ -96,7 +179,10 @@ bool FileRecord::RawWrite(SessionRecord& session, int64_t position, const void* 
     uint32_t done = 0;
     int16_t error = DosWrite(file_, bytes, count, &done);
     position_ += done;
-    size_ = std::max(size_, position_);
+    if (position_ > size_) {
+        size_ = position_;
+        FileRecordRegistry::SizeReached(*this, size_);
+    }
     if (error != DOSERR_NONE && error != DOSERR_DISK_FULL) {
         AppendError(session, "File write error.");
         return false;
@@ -159,7 +245,10 @@ bool FileRecord::CheckedWrite(SessionRecord& session, const void* bytes, uint32_
     uint32_t done = 0;
     int16_t error = DosWrite(file_, bytes, count, &done);
     position_ += done;
-    size_ = std::max(size_, position_);
+    if (position_ > size_) {
+        size_ = position_;
+        FileRecordRegistry::SizeReached(*this, size_);
+    }
     if (error != DOSERR_NONE && error != DOSERR_DISK_FULL) {
         AppendError(session, "Error " + RightAligned(error, 9) + " writing to file.");
         return false;

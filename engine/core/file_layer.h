@@ -76,6 +76,7 @@ public:
     bool Flush();
 
 private:
+    friend class FileRecordRegistry;
     bool RawWrite(SessionRecord& session, int64_t position, const void* bytes, uint32_t count);
 
     std::string path_;
@@ -96,6 +97,24 @@ void ReleaseFileRecord(SessionRecord& session, FileRecordPtr file);
 // The identity of a DOS path as FileRecord::Identity gives it.
 std::string FileIdentity(std::string_view dosPath);
 
+// Records of one file see each other's writes: a write through one record
+// that grows the file raises the cached size of every other open record of
+// it, and creating it sets theirs to 0.
+//
+// Every open record of the file re-reads its size from the disk: for the
+// commit and journal recovery, which write the files through their own
+// handles.
+void RefreshOpenFileRecords(const std::string& identity);
+// Closes every open record of the file, so that no descriptor outlives an
+// erase or rename of it (a record opens again at its next use).
+void CloseOpenFileRecords(const std::string& identity);
+// Erase, rename and replace (rename over) of table and index files, with the
+// DOS error codes of DosErase, DosRename and DosReplace; every open record of
+// the files involved is closed first.
+int16_t EraseTableFile(std::string_view dosPath);
+int16_t RenameTableFile(std::string_view from, std::string_view to);
+int16_t ReplaceTableFile(std::string_view from, std::string_view to);
+
 // The transaction unit's side of the hand-off (implemented with the
 // transaction exports).
 bool TransactionInProgress(const SessionRecord& session);
@@ -106,5 +125,9 @@ void OverlayPendingWrites(const SessionRecord& session, const FileRecord& file,
 // The end of the furthest pending write to the file, 0 when none.
 int64_t PendingWritesEnd(const SessionRecord& session, const FileRecord& file);
 void HandFileToTransaction(SessionRecord& session, FileRecordPtr file);
+// Before a file is first opened from its directory, a commit journal left
+// there is completed (engine/query/journal.h); false when one is there and
+// cannot be, and the file is then not opened.
+bool RecoverJournalBeforeOpen(const FileRecord& file);
 
 }  // namespace vn::engine

@@ -44,6 +44,11 @@ struct ForeignKeyDef {
 };
 
 struct IndexDef {
+    IndexDef();
+    ~IndexDef();
+    IndexDef(const IndexDef&) = delete;
+    IndexDef& operator=(const IndexDef&) = delete;
+
     // Empty for indexes of DB_DEFINEINDEX and of the catalog file.
     std::string name;
     bool duplicatesAllowed = true;
@@ -57,17 +62,17 @@ struct IndexDef {
     // Set when the index file must be rebuilt from the rows at the next
     // index check (a restructured table).
     bool needsRebuild = false;
-    // The B-tree file object; prepared by PrepareBtree when the index is
-    // made (shared so that the header compiles without the B-tree's).
-    std::shared_ptr<Btree> btree;
+    // The B-tree file object, made by PrepareBtree with the index.
+    std::unique_ptr<Btree> btree;
 
     // The sum of the column widths.
     int KeyWidth() const;
 };
 
-// Prepares the B-tree descriptor of a newly made index from its columns
-// (qualified names and widths) and its duplicates flag. False with a message
-// when it cannot.
+// Makes the B-tree descriptor of a newly made index: its key columns
+// (qualified names and widths, in key order) and unique flag (duplicates not
+// allowed). The layout is computed when the index file is created or opened.
+// False with "Out of memory." when it cannot.
 bool PrepareBtree(SessionRecord& session, IndexDef& index);
 
 }  // namespace vn::engine

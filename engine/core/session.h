@@ -16,6 +16,8 @@
 
 namespace vn::engine {
 
+struct TransactionRecord;
+
 constexpr std::size_t kUserIdMax = 8;
 constexpr std::string_view kInitialDateFormat = "YYYYMMDD";
 constexpr int16_t kInitialCenturyPivot = 10;
@@ -33,9 +35,12 @@ struct SessionRecord {
     std::string errorText;
     uint16_t messageCount = 0;  // messages started since the text was last cleared
     bool errorHandlingEnabled = true;
-    // Owned by the transaction unit.
+    // Owned by the transaction unit (engine/query/transaction_record.h): the
+    // flag, the handle of the open transaction's record (0 when none) and the
+    // record itself, set and cleared together.
     bool transactionInProgress = false;
     HGLOBAL transactionRecord = 0;
+    TransactionRecord* transaction = nullptr;
     HandleList loadedCatalogs;        // CatalogRecord handles loaded by this session
     HandleList catalogsBeingDefined;  // made by DB_CREATECATALOG, not yet written
     HandleList openTables;            // OpenTable handles

@@ -124,6 +124,15 @@ HandleObject<TableDef> NewTableDef();
 // source) and frees it, handle and all.
 void FreeTableDef(TableDefHandle tableDef);
 
+// ---- Where the table's files live --------------------------------------
+//
+// The path rules of catalog.h, with the catalog found through the table's
+// catalog handle (a table whose catalog is gone counts as one with an empty
+// directory): the data file, and the index file of sequence number n
+// ("BASE.001").
+std::string DataFilePath(const TableDef& table);
+std::string IndexFilePath(const TableDef& table, uint16_t sequenceNumber);
+
 // ---- The table's entry in the system catalog file ----------------------
 //
 // The same bytes are embedded in the header of the table's data file (after

@@ -83,6 +83,112 @@ VNRDBMS_API int16_t DB_VALIDDEFAULTDATE(UserHandle user, const char* date, char*
  * typed dates; "" or NULL sets "YYYYMMDD". */
 VNRDBMS_API int16_t DB_SETDEFAULTDATEFORMAT(UserHandle user, const char* format);
 
+/* ---- Catalogs ---------------------------------------------------------- */
+
+/* Catalog and table names compare without regard to case everywhere.
+ *
+ * Reads the system catalog file at path into memory as the catalog name
+ * (1 to 8 DOS file-name characters; the file must hold that catalog). A
+ * catalog that another session has loaded is shared without reading the
+ * file; loading a name twice in one session fails. */
+VNRDBMS_API int16_t DB_LOADCATALOG(UserHandle user, const char* name, const char* path);
+/* Makes sure every base table's data file exists (a missing one is created
+ * empty) and matches its definition; sends DBN_BUSY and DBN_DONE to the
+ * notify window. Opening an open catalog does nothing, unless another
+ * session opened it and this one has not loaded it. */
+VNRDBMS_API int16_t DB_OPENCATALOG(UserHandle user, const char* name);
+/* Checks that the catalog is loaded and open; the catalog stays open. */
+VNRDBMS_API int16_t DB_CLOSECATALOG(UserHandle user, const char* name);
+/* Takes the catalog out of the session; it is freed when no other session
+ * has it loaded. */
+VNRDBMS_API int16_t DB_UNLOADCATALOG(UserHandle user, const char* name);
+/* The directory of a table's data file (of its index files), for a table of
+ * a loaded catalog that is not open yet; a "\" is appended when missing. */
+VNRDBMS_API int16_t DB_SETTABLEPATH(UserHandle user, const char* table, const char* directory);
+VNRDBMS_API int16_t DB_SETINDEXPATH(UserHandle user, const char* table, const char* directory);
+/* The same for every table of a loaded catalog that is not open yet,
+ * stopping at the first table that refuses (a derived table). */
+VNRDBMS_API int16_t DB_SETTABLEPATHALL(UserHandle user, const char* catalog,
+                                       const char* directory);
+VNRDBMS_API int16_t DB_SETINDEXPATHALL(UserHandle user, const char* catalog,
+                                       const char* directory);
+
+/* ---- Schema definition ------------------------------------------------- */
+
+/* Column type codes, data formats and foreign-key integrity options. */
+#define DB_CHARACTER 1
+#define DB_NUMERIC 2
+#define DB_DATE 3
+#define DB_AUTOKEY 4
+#define DB_FORMAT_VORN 1
+#define DB_FORMAT_DBASE 2
+#define DB_FK_PKUPDATE_SETDEFAULT 0x02
+#define DB_FK_PKDELETE_SETDEFAULT 0x10
+#define DB_FK_NULLS_ALLOWED 0x40
+
+/* Starts the definition of a new catalog whose file (which must not exist
+ * yet) is created empty at path. Returns its handle, or 0. */
+VNRDBMS_API CatalogHandle DB_CREATECATALOG(UserHandle user, const char* name, const char* path);
+/* Adds a base table: a name of up to 40 characters, an 8.3 data file name
+ * without a path, an index base name of 1 to 8 characters without a path or
+ * extension, and a data format. Returns its handle, or 0. */
+VNRDBMS_API TableDefHandle DB_DEFINETABLE(UserHandle user, CatalogHandle catalog,
+                                          const char* name, const char* fileName,
+                                          const char* indexBaseName, int16_t dataFormat);
+/* Adds a column (Date ignores width and decimals; AutoKey keeps no default).
+ * The Id is unique within the table. */
+VNRDBMS_API int16_t DB_DEFINECOLUMN(UserHandle user, TableDefHandle table, const char* name,
+                                    int16_t type, int16_t width, int16_t decimals,
+                                    const char* defaultText, int32_t id);
+/* Keys and indexes name the table's columns joined by "+" ("A + B"). */
+VNRDBMS_API int16_t DB_DEFINEPK(UserHandle user, TableDefHandle table, const char* keyText);
+/* The referenced table may be defined later; DB_WRITECATALOG checks it. */
+VNRDBMS_API int16_t DB_DEFINEFK(UserHandle user, TableDefHandle table, const char* keyText,
+                                const char* referencedTable, int16_t options);
+VNRDBMS_API int16_t DB_DEFINEINDEX(UserHandle user, TableDefHandle table, const char* keyText);
+/* Conversion policies used when a changed definition converts existing
+ * rows: character overflows take any value (default 3); numeric overflows
+ * and conversion errors 1 or 2 (default 1). */
+VNRDBMS_API int16_t DB_SETCHARACTEROVERFLOWS(UserHandle user, TableDefHandle table,
+                                             int16_t policy);
+VNRDBMS_API int16_t DB_SETNUMERICOVERFLOWS(UserHandle user, TableDefHandle table,
+                                           int16_t policy);
+VNRDBMS_API int16_t DB_SETCONVERSIONERRORS(UserHandle user, TableDefHandle table,
+                                           int16_t policy);
+/* Checks the whole catalog (every base table has a primary key, foreign
+ * keys reference existing tables and columns) and writes its file, which is
+ * replaced in one step only once the new one is complete. On success the
+ * definition ends (its handles become invalid): load the file to use it. On
+ * failure the definition stays open for correction. */
+VNRDBMS_API int16_t DB_WRITECATALOG(UserHandle user, CatalogHandle catalog);
+/* Writes a readable description of a loaded catalog to a text file. */
+VNRDBMS_API int16_t DB_WRITESCHEMATEXTFILE(UserHandle user, const char* catalog,
+                                           const char* path);
+
+/* ---- Transactions ------------------------------------------------------ */
+
+/* While a transaction is open, every write the session makes to a table or
+ * index file is held in memory: the session's own reads see it, other
+ * sessions see the files as they are on disk. The messages these four give
+ * ("A transaction is already in progress.", "A transaction is not currently
+ * in progress.", "Commit failure." and the failed step's message) are added
+ * to the error text as warnings: no error box is shown by them.
+ *
+ * DB_BEGINWORK: 1 when a transaction was started; 0 when one is already open
+ * or memory ran out. */
+VNRDBMS_API int16_t DB_BEGINWORK(UserHandle user);
+/* 1 when every pending write reached the files. The commit is
+ * all-or-nothing: the writes are first journalled beside the files (flushed
+ * to disk), then applied, then the journals are removed; a journal left by a
+ * crash or a failure is completed when the files are next opened. On 0 the
+ * transaction stays open with its writes pending, and a retry may succeed. */
+VNRDBMS_API int16_t DB_COMMITWORK(UserHandle user);
+/* 1 when the pending writes were discarded and the transaction ended; no
+ * file is touched. */
+VNRDBMS_API int16_t DB_ROLLBACKWORK(UserHandle user);
+/* 1 while a transaction is open, else 0. */
+VNRDBMS_API int16_t DB_TRANSACTIONINPROGRESS(UserHandle user);
+
 #ifdef __cplusplus
 }
 #endif

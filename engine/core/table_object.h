@@ -1,0 +1,151 @@
+// TableObject: a row source. The base-table object reads and writes the rows
+// of one data file; the evaluation nodes of derived tables answer the same
+// operations by forwarding them to their inputs.
+//
+// A TableDef holds its row source; each cursor (OpenTable) works on a clone
+// with its own row buffer, file record and current row. Every operation takes
+// the session whose error text receives its messages and returns false after
+// them.
+//
+// The data file stays closed between operations: each row operation opens
+// it when it is not open, does its work and closes it again only if it had
+// to open it. Two things keep it open across operations: OpenFiles (the
+// DB_OPENPHYSICALFILES way) and sequential access, which a caller stepping
+// through the rows sets so that the file is not reopened for every row.
+// Writes are never buffered: the file on disk is the same after every call
+// either way.
+#pragma once
+
+#include <vn/vnrdbms.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/file_layer.h"
+#include "engine/core/table_file.h"
+
+namespace vn::engine {
+
+struct SessionRecord;
+struct TableDef;
+struct ColumnDef;
+struct IndexDef;
+
+// Bit 0 of a file mask names the data file.
+constexpr uint16_t kDataFileMask = 0x0001;
+
+// What a read found.
+struct RowRead {
+    bool found = false;
+    bool deleted = false;
+};
+
+// The state of a row-where search (condition, the index chosen for it and
+// its key text); the condition's items are filled in by the condition
+// language.
+struct RowWhereState {
+    std::vector<std::string> condition;
+    const IndexDef* index = nullptr;
+    std::string keyText;  // up to 255 characters
+};
+
+class TableObject {
+public:
+    virtual ~TableObject() = default;
+
+    // Opens (or closes) the files named by the mask and leaves them so.
+    virtual bool OpenFiles(SessionRecord& session, uint16_t fileMask) = 0;
+    virtual void CloseFiles(uint16_t fileMask) = 0;
+    // While on, a file opened by a row operation stays open until access is
+    // switched off again (which closes what it kept open).
+    virtual void SetSequentialAccess(bool on) = 0;
+
+    // A new object on the same definition with its own buffer and state, the
+    // row-where state copied. Null with "Out of memory.".
+    virtual std::shared_ptr<TableObject> Clone(SessionRecord& session) const = 0;
+
+    virtual void BlankBuffer() = 0;
+    // Blank buffer, then each column's default text at its offset when the
+    // default fits the width; sets the blank-row flag.
+    virtual bool NewRow(SessionRecord& session) = 0;
+    // Reads row n (a RowRef, or kLastRow); n = 0 succeeds with nothing read.
+    virtual bool ReadRow(SessionRecord& session, RowRef n, RowRead& read) = 0;
+    virtual bool AppendRow(SessionRecord& session) = 0;
+    virtual bool RewriteCurrentRow(SessionRecord& session) = 0;
+    virtual bool MarkCurrentRowDeleted(SessionRecord& session) = 0;
+
+    // The offset of a column of this table within the row; -1 for any other.
+    virtual int32_t ColumnLocation(const ColumnDef& column) const = 0;
+    // Appends the current RowRef to the list ("Out of memory.").
+    virtual bool RememberCurrentRow(SessionRecord& session, std::vector<RowRef>& list) const = 0;
+    // Reads the row whose RowRef is at the 1-based position of the list.
+    virtual bool ReadRowByReference(SessionRecord& session, const std::vector<RowRef>& list,
+                                    std::size_t position, RowRead& read) = 0;
+
+    // Gives up the buffer and the files (inside a transaction the file
+    // records go to the transaction) and the row-where condition.
+    virtual void Release(SessionRecord& session) = 0;
+};
+
+class BaseTableObject final : public TableObject {
+public:
+    // attach: R from the definition, a file record for the data file (path
+    // rules of the catalog), a row buffer of R bytes. Null with "Out of
+    // memory." (or "Invalid table handle." for a definition that is gone).
+    static std::shared_ptr<BaseTableObject> Attach(SessionRecord& session, TableDefHandle table);
+    ~BaseTableObject() override;
+
+    bool OpenFiles(SessionRecord& session, uint16_t fileMask) override;
+    void CloseFiles(uint16_t fileMask) override;
+    void SetSequentialAccess(bool on) override;
+    std::shared_ptr<TableObject> Clone(SessionRecord& session) const override;
+    void BlankBuffer() override;
+    bool NewRow(SessionRecord& session) override;
+    bool ReadRow(SessionRecord& session, RowRef n, RowRead& read) override;
+    bool AppendRow(SessionRecord& session) override;
+    bool RewriteCurrentRow(SessionRecord& session) override;
+    bool MarkCurrentRowDeleted(SessionRecord& session) override;
+    int32_t ColumnLocation(const ColumnDef& column) const override;
+    bool RememberCurrentRow(SessionRecord& session, std::vector<RowRef>& list) const override;
+    bool ReadRowByReference(SessionRecord& session, const std::vector<RowRef>& list,
+                            std::size_t position, RowRead& read) override;
+    void Release(SessionRecord& session) override;
+
+    TableDefHandle TableDefinition() const { return tableDef_; }
+    UserHandle User() const { return user_; }
+    // The row buffer: R bytes.
+    std::vector<uint8_t>& Buffer() { return buffer_; }
+    const std::vector<uint8_t>& Buffer() const { return buffer_; }
+    RowRef CurrentRow() const { return currentRow_; }
+    int64_t RowSize() const { return rowSize_; }
+    bool BlankRow() const { return blankRow_; }
+    RowWhereState& RowWhere() { return rowWhere_; }
+    const FileRecordPtr& DataFile() const { return file_; }
+
+private:
+    BaseTableObject() = default;
+    class FileUse;
+
+    // The definition and the file's row layout now; null with "Invalid table
+    // handle." when the definition is gone.
+    const TableDef* Definition(SessionRecord& session) const;
+    std::string TableName() const;
+
+    TableDefHandle tableDef_ = 0;
+    UserHandle user_ = 0;
+    FileRecordPtr file_;
+    std::vector<uint8_t> buffer_;
+    RowRef currentRow_ = 0;
+    int64_t rowSize_ = 1;  // R
+    bool blankRow_ = false;
+    RowWhereState rowWhere_;
+    // Columns of the table (storage order) and their offsets.
+    std::vector<std::pair<const ColumnDef*, int32_t>> offsets_;
+    std::string tableName_;
+    bool sequential_ = false;
+    bool keptOpen_ = false;  // opened by a row operation under sequential access
+};
+
+}  // namespace vn::engine

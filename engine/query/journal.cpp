@@ -1,0 +1,452 @@
+// Placement, writing and recovery of commit journals (rules in journal.h;
+// the bytes of a journal: the OFFSET/SIZE/FIELD table of journal_format.cpp).
+#include "engine/query/journal.h"
+
+#include <win/dos.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <new>
+#include <random>
+#include <unordered_set>
+
+#include "engine/core/error_text.h"
+#include "engine/core/file_layer.h"
+#include "engine/core/session.h"
+#include "engine/query/journal_format.h"
+#include "engine/query/pending_writes.h"
+
+namespace vn::engine {
+
+namespace {
+
+constexpr std::string_view kFileNotFound = "File not found.";
+constexpr std::string_view kSeekError = "Seek error.";
+constexpr std::string_view kDiskWriteError = "Disk write error.";
+constexpr std::string_view kReadError = "File read error.";
+constexpr uint32_t kCopyChunk = 1u << 20;
+
+struct JournalState {
+    // Keys (upper-cased host directories) of the directories known to hold
+    // no journal.
+    std::unordered_set<std::string> checked;
+    // DOS directories whose journals a failed commit of this process left.
+    std::vector<std::string> outstanding;
+    void (*hook)(CommitStage) = nullptr;
+};
+
+JournalState& State() {
+    static auto* state = new JournalState();  // used until exit
+    return *state;
+}
+
+void Say(SessionRecord* session, std::string_view text) {
+    if (session) AppendError(*session, text);
+}
+
+bool IsDosSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
+
+// The DOS directory of a path: everything up to and including its last "\",
+// "/" or ":"; empty when it has none.
+std::string DosDirectoryOf(std::string_view dosPath) {
+    std::size_t i = dosPath.size();
+    while (i > 0 && !IsDosSeparator(dosPath[i - 1])) --i;
+    return std::string(dosPath.substr(0, i));
+}
+
+std::string JournalPathIn(std::string_view dosDirectory) {
+    std::string path(dosDirectory);
+    if (!path.empty() && !IsDosSeparator(path.back())) path += '\\';
+    path += kJournalFileName;
+    return path;
+}
+
+std::string HostPathOf(const std::string& dosPath) {
+    std::string host(4096, '\0');
+    uint32_t n = PlatformHostPath(dosPath.c_str(), host.data(), static_cast<uint32_t>(host.size()));
+    host.resize(n);
+    return host;
+}
+
+std::string HostParentOf(const std::string& hostPath) {
+    std::size_t slash = hostPath.rfind('/');
+    if (slash == std::string::npos) return std::string();
+    return slash == 0 ? std::string("/") : hostPath.substr(0, slash);
+}
+
+// The key of a host directory in the checked set: upper-cased like
+// FileRecord::Identity.
+std::string KeyOf(std::string hostDirectory) {
+    for (char& c : hostDirectory)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return hostDirectory;
+}
+
+std::string KeyOfIdentity(const std::string& identity) {
+    std::size_t slash = identity.rfind('/');
+    if (slash == std::string::npos) return identity;
+    return slash == 0 ? std::string("/") : identity.substr(0, slash);
+}
+
+// The DOS directory that reaches a recorded host directory now: the
+// spelling the commit used, else one made from a drive whose root holds it.
+// Empty when none does.
+std::string LocateDirectory(const JournalDirectory& d) {
+    auto reaches = [&d](const std::string& dos) {
+        return HostParentOf(HostPathOf(JournalPathIn(dos))) == d.hostDirectory;
+    };
+    if (reaches(d.dosDirectory)) return d.dosDirectory;
+    for (char letter : std::string_view("CABDEFGHIJKLMNOPQRSTUVWXYZ")) {
+        const std::string drive = std::string(1, letter) + ":\\";
+        std::string root = HostPathOf(drive);
+        if (root.empty()) continue;
+        if (root.size() > 1 && root.back() == '/') root.pop_back();
+        std::string rest;
+        if (root == "/") {
+            rest = d.hostDirectory.substr(1);
+        } else if (d.hostDirectory == root) {
+            rest.clear();
+        } else if (d.hostDirectory.compare(0, root.size() + 1, root + "/") == 0) {
+            rest = d.hostDirectory.substr(root.size() + 1);
+        } else {
+            continue;
+        }
+        if (std::any_of(rest.begin(), rest.end(), [](char c) { return (c & 0x80) != 0; }))
+            continue;  // not spelt in OEM
+        std::replace(rest.begin(), rest.end(), '/', '\\');
+        std::string dos = drive + rest;
+        if (!rest.empty()) dos += '\\';
+        if (reaches(dos)) return dos;
+    }
+    return std::string();
+}
+
+class DosFileSource : public JournalSource {
+public:
+    DosFileSource(DOSFILE file, uint64_t size) : file_(file), size_(size) {}
+    uint64_t Size() const override { return size_; }
+    bool Read(uint64_t offset, void* buffer, uint32_t count) override {
+        int64_t at = 0;
+        if (DosSeek(file_, static_cast<int64_t>(offset), DOS_SEEK_SET, &at) != DOSERR_NONE)
+            return false;
+        uint32_t done = 0;
+        return DosRead(file_, buffer, count, &done) == DOSERR_NONE && done == count;
+    }
+
+private:
+    DOSFILE file_;
+    uint64_t size_;
+};
+
+// A journal open for reading.
+struct OpenJournal {
+    std::string dosDirectory;
+    std::string path;
+    DOSFILE file = 0;
+    uint64_t size = 0;
+    JournalContents contents;
+
+    OpenJournal() = default;
+    OpenJournal(const OpenJournal&) = delete;
+    OpenJournal& operator=(const OpenJournal&) = delete;
+    OpenJournal(OpenJournal&& other) noexcept { *this = std::move(other); }
+    OpenJournal& operator=(OpenJournal&& other) noexcept {
+        std::swap(dosDirectory, other.dosDirectory);
+        std::swap(path, other.path);
+        std::swap(file, other.file);
+        std::swap(size, other.size);
+        std::swap(contents, other.contents);
+        return *this;
+    }
+    ~OpenJournal() {
+        if (file > 0) DosClose(file);
+    }
+};
+
+// Reads the journal of a directory. kComplete with the journal open;
+// otherwise nothing is kept open.
+JournalCheck Load(const std::string& dosDirectory, OpenJournal& journal) {
+    journal.dosDirectory = dosDirectory;
+    journal.path = JournalPathIn(dosDirectory);
+    DOSFILE f = 0;
+    if (DosOpen(journal.path.c_str(), DOS_OPEN_READ, &f) != DOSERR_NONE) return JournalCheck::kUnreadable;
+    int64_t size = 0;
+    if (DosFileSize(f, &size) != DOSERR_NONE || size < 0) {
+        DosClose(f);
+        return JournalCheck::kUnreadable;
+    }
+    journal.file = f;
+    journal.size = static_cast<uint64_t>(size);
+    DosFileSource source(f, journal.size);
+    JournalCheck check = DecodeJournal(source, journal.contents);
+    if (check != JournalCheck::kComplete) {
+        DosClose(f);
+        journal.file = 0;
+    }
+    return check;
+}
+
+// Erases a journal; one that cannot be erased is cut to nothing, which makes
+// it an incomplete journal.
+void Erase(const std::string& path) {
+    if (DosErase(path.c_str()) == DOSERR_NONE || !DosFileExists(path.c_str())) return;
+    DOSFILE f = 0;
+    if (DosOpen(path.c_str(), DOS_OPEN_WRITE, &f) == DOSERR_NONE) {
+        DosTruncate(f, 0);
+        DosFlush(f);
+        DosClose(f);
+    }
+}
+
+// Writes every extent of a complete journal into the files of its
+// directory; files that no longer exist are skipped.
+bool Apply(SessionRecord* session, OpenJournal& journal, std::vector<std::string>& touched) {
+    const JournalContents& c = journal.contents;
+    std::vector<DOSFILE> files(c.fileNames.size(), 0);
+    auto closeAll = [&files] {
+        for (DOSFILE& f : files)
+            if (f > 0) DosClose(f);
+        files.assign(files.size(), 0);
+    };
+    for (std::size_t i = 0; i < c.fileNames.size(); ++i) {
+        std::string path = journal.dosDirectory + c.fileNames[i];
+        if (!DosFileExists(path.c_str())) continue;
+        if (DosOpen(path.c_str(), DOS_OPEN_READWRITE, &files[i]) != DOSERR_NONE) {
+            files[i] = 0;
+            closeAll();
+            Say(session, kFileNotFound);
+            return false;
+        }
+        touched.push_back(FileIdentity(path));
+    }
+    DosFileSource source(journal.file, journal.size);
+    std::vector<uint8_t> buffer(std::min<std::size_t>(kCopyChunk, journal.size));
+    for (const JournalExtent& e : c.extents) {
+        DOSFILE f = files[e.file];
+        if (f <= 0) continue;
+        for (uint32_t done = 0; done < e.length;) {
+            uint32_t n = std::min<uint32_t>(e.length - done, static_cast<uint32_t>(buffer.size()));
+            if (!source.Read(e.offset + done, buffer.data(), n)) {
+                closeAll();
+                Say(session, kReadError);
+                return false;
+            }
+            int64_t at = 0;
+            if (DosSeek(f, e.position + done, DOS_SEEK_SET, &at) != DOSERR_NONE) {
+                closeAll();
+                Say(session, kSeekError);
+                return false;
+            }
+            uint32_t written = 0;
+            if (DosWrite(f, buffer.data(), n, &written) != DOSERR_NONE || written != n) {
+                closeAll();
+                Say(session, kDiskWriteError);
+                return false;
+            }
+            done += n;
+        }
+    }
+    for (DOSFILE f : files) {
+        if (f > 0 && DosFlush(f) != DOSERR_NONE) {
+            closeAll();
+            Say(session, kDiskWriteError);
+            return false;
+        }
+    }
+    closeAll();
+    return true;
+}
+
+enum class Outcome { kNone, kDiscarded, kApplied, kFailed };
+
+// The recovery rules of journal.h for the journal of one DOS directory.
+Outcome Recover(SessionRecord* session, const std::string& dosDirectory) {
+    const std::string path = JournalPathIn(dosDirectory);
+    if (!DosFileExists(path.c_str())) return Outcome::kNone;
+    auto failed = [&](std::string_view why) {
+        Say(session, why);
+        Say(session, "Could not complete the commit recorded in \"" + path + "\".");
+        return Outcome::kFailed;
+    };
+
+    OpenJournal first;
+    switch (Load(dosDirectory, first)) {
+        case JournalCheck::kComplete: break;
+        case JournalCheck::kIncomplete: Erase(path); return Outcome::kDiscarded;  // rule 1
+        case JournalCheck::kUnreadable: return failed(kReadError);                // rule 4
+    }
+    // Reserved whole: `own` must not move while the set grows.
+    std::vector<OpenJournal> set;
+    set.reserve(first.contents.directories.size());
+    set.push_back(std::move(first));
+    const JournalContents& own = set[0].contents;
+    for (std::size_t i = 0; i < own.directories.size(); ++i) {
+        if (i == own.ownIndex) continue;
+        std::string dos = LocateDirectory(own.directories[i]);
+        OpenJournal other;
+        JournalCheck check = JournalCheck::kIncomplete;
+        if (!dos.empty() && DosFileExists(JournalPathIn(dos).c_str())) check = Load(dos, other);
+        if (check == JournalCheck::kUnreadable) return failed(kReadError);
+        bool sameCommit = check == JournalCheck::kComplete &&
+                          other.contents.transactionId == own.transactionId &&
+                          other.contents.ownIndex == i &&
+                          other.contents.directories.size() == own.directories.size();
+        for (std::size_t j = 0; sameCommit && j < own.directories.size(); ++j)
+            sameCommit = other.contents.directories[j].hostDirectory ==
+                         own.directories[j].hostDirectory;
+        // The same directory reached twice is no other journal.
+        if (sameCommit && KeyOf(HostParentOf(HostPathOf(other.path))) ==
+                              KeyOf(HostParentOf(HostPathOf(path))))
+            sameCommit = false;
+        if (!sameCommit) {  // rule 3
+            set.clear();
+            Erase(path);
+            return Outcome::kDiscarded;
+        }
+        set.push_back(std::move(other));
+    }
+
+    std::vector<std::string> touched;  // rule 2
+    for (OpenJournal& journal : set)
+        if (!Apply(session, journal, touched)) {
+            for (const std::string& identity : touched) RefreshOpenFileRecords(identity);
+            Say(session, "Could not complete the commit recorded in \"" + path + "\".");
+            return Outcome::kFailed;
+        }
+    for (OpenJournal& journal : set) {
+        DosClose(journal.file);
+        journal.file = 0;
+        Erase(journal.path);
+    }
+    for (const std::string& identity : touched) RefreshOpenFileRecords(identity);
+    return Outcome::kApplied;
+}
+
+uint64_t NewTransactionId() {
+    static uint64_t counter = 0;
+    uint64_t id = 0;
+    try {
+        std::random_device device;
+        id = (static_cast<uint64_t>(device()) << 32) ^ device();
+    } catch (...) {
+    }
+    id ^= static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    id ^= ++counter * 0x9E3779B97F4A7C15ull;
+    return id;
+}
+
+}  // namespace
+
+bool RecoverJournals(SessionRecord& session, std::string_view directory) {
+    std::string dos(directory);
+    if (!dos.empty() && !IsDosSeparator(dos.back())) dos += '\\';
+    if (!CompleteOutstandingJournals(&session)) return false;
+    const std::string key = KeyOf(HostParentOf(HostPathOf(JournalPathIn(dos))));
+    if (Recover(&session, dos) == Outcome::kFailed) return false;
+    State().checked.insert(key);
+    return true;
+}
+
+bool RecoverDirectoryOf(std::string_view dosPath, const std::string& identity) {
+    JournalState& state = State();
+    if (!state.outstanding.empty()) CompleteOutstandingJournals(nullptr);
+    const std::string key = KeyOfIdentity(identity);
+    if (state.checked.count(key)) return true;
+    if (Recover(nullptr, DosDirectoryOf(dosPath)) == Outcome::kFailed) return false;
+    state.checked.insert(key);
+    return true;
+}
+
+bool CompleteOutstandingJournals(SessionRecord* session) {
+    std::vector<std::string>& outstanding = State().outstanding;
+    while (!outstanding.empty()) {
+        if (Recover(session, outstanding.back()) == Outcome::kFailed) return false;
+        outstanding.pop_back();
+    }
+    return true;
+}
+
+bool CommitJournals::Write(SessionRecord& session, const std::vector<PendingFileWrites*>& files) {
+    struct Group {
+        std::string dosDirectory;
+        std::string key;
+        std::vector<JournalFileImage> files;
+    };
+    std::vector<Group> groups;
+    std::vector<JournalDirectory> directories;
+    JournalState& state = State();
+    for (const PendingFileWrites* file : files) {
+        if (file->extents.Empty()) continue;
+        std::string key = KeyOfIdentity(file->identity);
+        auto group = std::find_if(groups.begin(), groups.end(),
+                                  [&key](const Group& g) { return g.key == key; });
+        if (group == groups.end()) {
+            std::string dos = DosDirectoryOf(file->dosPath);
+            std::string host = HostParentOf(HostPathOf(JournalPathIn(dos)));
+            if (host.empty()) {
+                AppendError(session, kDiskWriteError);
+                return false;
+            }
+            groups.push_back(Group{dos, key, {}});
+            directories.push_back(JournalDirectory{dos, host});
+            group = std::prev(groups.end());
+        }
+        std::string name = file->dosPath.substr(DosDirectoryOf(file->dosPath).size());
+        group->files.push_back(JournalFileImage{name, &file->extents});
+    }
+    if (groups.empty()) return true;
+
+    // Journals already waiting in these directories come first: a new
+    // journal must not replace one whose commit is not complete.
+    for (const Group& g : groups)
+        if (!state.checked.count(g.key)) {
+            if (Recover(&session, g.dosDirectory) == Outcome::kFailed) return false;
+            state.checked.insert(g.key);
+        }
+
+    const uint64_t id = NewTransactionId();
+    std::vector<uint8_t> image;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const Group& g = groups[i];
+        bool encoded = EncodeJournal(id, directories, static_cast<uint16_t>(i), g.files, image);
+        state.checked.erase(g.key);
+        const std::string path = JournalPathIn(g.dosDirectory);
+        if (!encoded || image.size() > UINT32_MAX ||
+            DosWriteFileAtomic(path.c_str(), image.data(), static_cast<uint32_t>(image.size())) !=
+                DOSERR_NONE) {
+            state.checked.insert(g.key);
+            Remove();
+            AppendError(session, kDiskWriteError);
+            return false;
+        }
+        placed_.push_back(Placed{g.dosDirectory, g.key});
+    }
+    return true;
+}
+
+void CommitJournals::Remove() {
+    for (const Placed& p : placed_) {
+        Erase(JournalPathIn(p.dosDirectory));
+        State().checked.insert(p.key);
+    }
+    placed_.clear();
+}
+
+void CommitJournals::LeaveForRecovery() {
+    for (const Placed& p : placed_) State().outstanding.push_back(p.dosDirectory);
+    placed_.clear();
+}
+
+void SetCommitStageHook(void (*hook)(CommitStage stage)) { State().hook = hook; }
+
+void RunCommitStageHook(CommitStage stage) {
+    if (State().hook) State().hook(stage);
+}
+
+void ForgetJournalChecks() {
+    State().checked.clear();
+    State().outstanding.clear();
+}
+
+}  // namespace vn::engine

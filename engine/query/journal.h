@@ -1,0 +1,85 @@
+// Commit journals: where they live, how a commit writes and removes them,
+// and how a journal left by a crash or a failed commit is completed.
+//
+// A commit writes one journal, "@@@VN@@@.JNL", into every directory that
+// holds a file it writes (the format: journal_format.cpp). Each journal names
+// only files of its own directory, by file name, and lists the directories of
+// all the journals of its commit. Recovery of a journal therefore writes only
+// into its own directory, and into the directories of the other journals of
+// the same commit, which it reaches only when a complete journal of the same
+// transaction id is found there: a journal cannot direct a write anywhere
+// else, whatever its bytes.
+//
+// Rules of recovery (a journal J found in directory D):
+//   1. J incomplete or damaged: J is erased (its commit never began to apply).
+//   2. J complete, and every other directory J lists holds a complete journal
+//      of the same transaction: all of them are applied (files that no longer
+//      exist are skipped), the files flushed, then the journals erased.
+//   3. J complete but a journal it lists is missing or incomplete: J is
+//      erased. Either that commit failed while journalling (no file was
+//      touched) or it had finished applying and was removing its journals.
+//   4. A journal that cannot be read, or a complete set that cannot be
+//      applied, is left as it is and the recovery fails.
+//
+// Each directory is checked once per process, when the first file in it is
+// opened (FileRecord::Open) or when a catalog open names it
+// (RecoverJournals); a commit drops the directories it journals into from
+// that record, and journals of a commit whose apply failed are completed
+// before the next file is opened and before the next commit.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vn::engine {
+
+struct SessionRecord;
+struct PendingFileWrites;
+
+// Completes or discards the journal in a directory (a DOS directory: empty,
+// or with or without a trailing separator). False, with a message in the
+// session's error text, when a complete journal there could not be applied.
+bool RecoverJournals(SessionRecord& session, std::string_view directory);
+
+// The check FileRecord::Open makes: true when the file's directory holds no
+// journal (any more). Directories already checked cost one lookup.
+bool RecoverDirectoryOf(std::string_view dosPath, const std::string& identity);
+
+// Completes the journals of this process's commits that failed while
+// applying. False (messages into the session when there is one) when one of
+// them still cannot be applied.
+bool CompleteOutstandingJournals(SessionRecord* session);
+
+// The journals of one commit.
+class CommitJournals {
+public:
+    // Completes any journal already waiting in the directories of the files,
+    // then writes one journal per directory, each written to a temporary file,
+    // flushed and renamed into place. False with "Disk write error." (or the
+    // recovery's message) when any of it fails: the journals written so far
+    // are erased and no table file has been touched.
+    bool Write(SessionRecord& session, const std::vector<PendingFileWrites*>& files);
+    // Erases the journals once every file has been applied and flushed.
+    void Remove();
+    // Leaves the journals for recovery: the commit failed while applying.
+    void LeaveForRecovery();
+
+private:
+    struct Placed {
+        std::string dosDirectory;
+        std::string key;
+    };
+    std::vector<Placed> placed_;
+};
+
+// Testing: the steps of a commit at which a hook may stop the process.
+enum class CommitStage { kJournalsWritten, kFilesApplied };
+void SetCommitStageHook(void (*hook)(CommitStage stage));
+void RunCommitStageHook(CommitStage stage);
+// Testing: forgets which directories were checked and which journals are
+// outstanding, as a new process would start.
+void ForgetJournalChecks();
+
+}  // namespace vn::engine

@@ -1,0 +1,93 @@
+// The pending-write log of a transaction: every byte a session wrote to a
+// table or index file since its transaction began, kept in memory until the
+// commit applies it or a rollback forgets it.
+//
+// Per file (identity: FileRecord::Identity(), the upper-cased absolute host
+// path) the log holds an interval map of non-overlapping extents. A write
+// copies its bytes over whatever the log already holds for that range, so
+// "later writes win" falls out of the structure instead of replaying the log
+// in order; a write that touches or overlaps the end of an extent extends that
+// extent, so a sequential bulk load stays a handful of extents. Finding the
+// extents of a position is a search of the map: LogWrite, Overlay and End are
+// O(log n) in the number of extents of the file (plus the bytes copied).
+//
+// The order in which the files were first written is kept: the commit applies
+// them in that order.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace vn::engine {
+
+// The pending bytes of one file.
+class ExtentMap {
+public:
+    using Bytes = std::vector<uint8_t>;
+    // start position -> bytes from there; extents never overlap.
+    using Map = std::map<int64_t, Bytes>;
+
+    // Copies the bytes over [position, position + count). False when memory
+    // runs out; the map is then exactly as it was before (a write is logged
+    // whole or not at all). `budget` is the number of bytes the map may still
+    // grow by; it is lowered by what the write added.
+    bool Write(int64_t position, const uint8_t* bytes, uint32_t count, uint64_t& budget);
+    // Copies every pending byte of [position, position + count) into buffer.
+    void Overlay(int64_t position, uint8_t* buffer, uint32_t count) const;
+    // The end of the furthest extent, 0 when there is none.
+    int64_t End() const;
+
+    const Map& Extents() const { return extents_; }
+    bool Empty() const { return extents_.empty(); }
+    // The number of pending bytes.
+    uint64_t ByteCount() const { return bytes_; }
+
+private:
+    Map extents_;
+    uint64_t bytes_ = 0;
+};
+
+struct PendingFileWrites {
+    std::string identity;  // FileRecord::Identity()
+    std::string dosPath;   // as the first write named it
+    ExtentMap extents;
+};
+
+class PendingWriteLog {
+public:
+    // Logs a write; false (the log unchanged) when memory runs out.
+    bool Add(const std::string& identity, const std::string& dosPath, int64_t position,
+             const void* bytes, uint32_t count);
+    // Copies the pending bytes of the file that fall in the range.
+    void Overlay(const std::string& identity, int64_t position, void* buffer,
+                 uint32_t count) const;
+    // The end of the furthest pending write to the file, 0 when none.
+    int64_t End(const std::string& identity) const;
+
+    // The files written, in the order of their first write.
+    const std::vector<PendingFileWrites*>& Files() const { return order_; }
+    bool Empty() const { return order_.empty(); }
+    uint64_t ByteCount() const { return bytes_; }
+    void Clear();
+
+private:
+    const PendingFileWrites* Find(const std::string& identity) const;
+
+    std::unordered_map<std::string, std::unique_ptr<PendingFileWrites>> files_;
+    // The file found last: reads of one file follow each other.
+    mutable const PendingFileWrites* last_ = nullptr;
+    std::vector<PendingFileWrites*> order_;
+    uint64_t bytes_ = 0;
+};
+
+// The most bytes one session's log may hold; beyond it a write fails as if
+// memory had run out. Unlimited by default; tests lower it to prove that a
+// write which cannot be logged fails cleanly. 0 restores the default.
+void SetPendingWriteLimit(uint64_t bytes);
+
+}  // namespace vn::engine

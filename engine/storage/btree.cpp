@@ -1,0 +1,942 @@
+// B-tree operations: create, open, find, add, delete.
+//
+// Design notes:
+// 1. Pages are reached only through stored positions. Before a page is read
+//    its position is checked: at or after the page area start, a whole
+//    number of pages into the page area, and the page wholly inside the
+//    file; after the read its self reference must equal the position. A
+//    page is written only at such a position or at the first page position
+//    at or after the end of the file (a new page).
+// 2. Every search starts from the root and pushes one page copy per level on
+//    the PageStack; no descent passes kBtreeMaxDepth levels, so a child
+//    pointer that loops ends in "Btree file is damaged.", never in a hang.
+// 3. AddKey and DeleteKey work on the PageStack copies of the path that
+//    their "=" search left, so they walk back up without reading again; only
+//    the siblings of an underflowing page are read afresh.
+// 4. The in-memory header is the truth between operations; AddKey and
+//    DeleteKey write it back at their end (a root collapse writes it at
+//    once).
+#include "engine/storage/btree.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/text.h"
+#include "engine/core/error_text.h"
+#include "engine/core/file_layer.h"
+#include "engine/core/session.h"
+
+namespace vn::engine {
+
+namespace {
+
+constexpr std::string_view kDamaged = "Btree file is damaged.";
+constexpr std::string_view kFindError = "Btree error in find.";
+constexpr std::string_view kOrderExceeded = "Key count greater than the Btree order";
+constexpr std::string_view kPageStackEmpty = "Page stack is empty";
+constexpr std::string_view kWriteHeaderError = "Error writing to Btree.";
+constexpr std::string_view kWritePageError = "File error writing to Btree.";
+constexpr std::string_view kFileNotFound = "Btree file not found.";
+// Column names are cut to this length so that they always end before the
+// page area (23 + 233 bytes per column never pass 256 per column).
+constexpr std::size_t kColumnNameMax = 232;
+// The largest position a 32-bit page reference can hold.
+constexpr int64_t kMaxPosition = 0xFFFFFFFFLL;
+
+void UpperCaseFirst(std::string& key, std::size_t count) {
+    count = std::min(count, key.size());
+    for (std::size_t i = 0; i < count; ++i) key[i] = text::UpperChar(key[i]);
+}
+
+std::string TrimBlanks(std::string_view key) {
+    std::size_t first = key.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    std::size_t last = key.find_last_not_of(' ');
+    return std::string(key.substr(first, last - first + 1));
+}
+
+std::string Quoted(std::string_view text) {
+    std::string quoted = "\"";
+    quoted += text;
+    quoted += '"';
+    return quoted;
+}
+
+// The structural failures of DeleteKey: "DeleteKey" : "<text>".
+std::string DeletePrefixed(std::string_view text) { return "\"DeleteKey\" : " + Quoted(text); }
+
+// The key text fitted to the width: padded with blanks, or cut.
+std::string FitKey(std::string_view key, uint32_t width) {
+    std::string fitted(key.substr(0, width));
+    fitted.resize(width, ' ');
+    return fitted;
+}
+
+bool AllBlanks(std::string_view key) { return key.find_first_not_of(' ') == std::string_view::npos; }
+
+// Opens the caller's file for the length of one operation when it is not
+// open, and closes it again.
+class OpenForOperation {
+public:
+    explicit OpenForOperation(FileRecord& file) : file_(file) {
+        if (file_.IsOpen()) ok_ = true;
+        else ok_ = opened_ = file_.Open();
+    }
+    ~OpenForOperation() {
+        if (opened_) file_.Close();
+    }
+    bool Ok() const { return ok_; }
+
+private:
+    FileRecord& file_;
+    bool opened_ = false;
+    bool ok_ = false;
+};
+
+// Releases a file record made by create or open, whatever the outcome.
+class ReleaseOnExit {
+public:
+    ReleaseOnExit(SessionRecord& session, FileRecordPtr& file) : session_(session), file_(file) {}
+    ~ReleaseOnExit() { ReleaseFileRecord(session_, std::move(file_)); }
+
+private:
+    SessionRecord& session_;
+    FileRecordPtr& file_;
+};
+
+// The descriptor's layout is whole: created or opened, and ComputeLayout
+// has allocated its page buffer.
+bool LayoutUsable(const Btree& btree) {
+    const BtreeHeader& h = btree.header;
+    BtreeGeometry g = btree.Geometry();
+    return h.magic == kBtreeMagic && h.order >= 1 && h.rowRefCount >= 1 &&
+           h.rowRefCount <= kBtreeMaxRowRefs && h.columnCount >= 1 &&
+           h.columnAreaSize == kBtreeColumnAreaPerColumn * h.columnCount &&
+           h.pageSize == g.PageSize() && btree.pageBuffer.size() == h.pageSize;
+}
+
+bool WriteHeader(SessionRecord& session, FileRecord& file, const BtreeHeader& header) {
+    uint8_t bytes[kBtreeHeaderSize];
+    EncodeBtreeHeader(header, bytes);
+    return file.WriteAt(session, 0, bytes, sizeof bytes);
+}
+
+// One find, add or delete on a usable descriptor and an open file.
+class BtreeOperation {
+public:
+    BtreeOperation(SessionRecord& session, FileRecord& file, Btree& btree)
+        : session_(session), file_(file), bt_(btree), g_(btree.Geometry()) {}
+
+    // The descent and the choice of the result key (FindKey's search).
+    bool Search(std::string_view action, std::string_view key);
+    const FindResult& Result() const { return result_; }
+
+    bool Insert(const std::string& key, std::span<const uint32_t> rowRefs);
+    bool Remove(const std::string& key);
+
+private:
+    enum class Balance { kDone, kSkipped, kFailed };
+
+    void Fail(std::string_view text) { AppendError(session_, text); }
+    bool FailPrefixed(std::string_view text) {
+        Fail(DeletePrefixed(text));
+        return false;
+    }
+    BtreePage Page(uint8_t* bytes) const { return BtreePage(bytes, g_); }
+    BtreePage StackPage(std::size_t element) { return Page(bt_.pageStack.At(element)); }
+    int64_t PageAreaStart() const { return bt_.header.columnAreaSize; }
+    bool IsRoot(const BtreePage& page) const {
+        return page.SelfReference() == bt_.header.rootPosition;
+    }
+
+    bool PageAligned(int64_t position) const {
+        return position >= PageAreaStart() && (position - PageAreaStart()) % g_.PageSize() == 0;
+    }
+    // A page wholly inside the file.
+    bool PagePlaced(int64_t position) const {
+        return PageAligned(position) && position + g_.PageSize() <= file_.Size(session_);
+    }
+    // The first page position at or after the end of the file.
+    int64_t EndOfPages() const {
+        int64_t used = std::max<int64_t>(file_.Size(session_) - PageAreaStart(), 0);
+        int64_t pages = (used + g_.PageSize() - 1) / g_.PageSize();
+        return PageAreaStart() + pages * g_.PageSize();
+    }
+
+    bool ReadPage(int64_t position, uint8_t* bytes);
+    bool WritePage(const BtreePage& page);
+    bool WritePage(const BtreePage& page, std::string_view failure) {
+        if (WritePage(page)) return true;
+        Fail(failure);
+        return false;
+    }
+    bool NewPagePosition(uint32_t& position);
+    bool CheckSlot(uint32_t slot) {
+        if (slot >= 1 && slot <= g_.Slots()) return true;
+        Fail(kOrderExceeded);
+        return false;
+    }
+    // Entries slot..2d-1 move up one; the entry goes to slot.
+    bool InsertEntry(BtreePage& page, uint32_t slot, const BtreeEntry& entry) {
+        if (!CheckSlot(slot)) return false;
+        page.MoveEntries(slot, slot + 1, g_.Slots() - slot);
+        page.WriteEntry(slot, entry);
+        return true;
+    }
+    // Entries slot+1..2d move down one; entry 2d becomes empty.
+    void RemoveEntry(BtreePage& page, uint32_t slot) {
+        page.MoveEntries(slot + 1, slot, g_.Slots() - slot);
+        page.ClearEntry(g_.Slots());
+    }
+
+    // Pushes pages from `position` down to a leaf along the leftmost (or
+    // rightmost) children and settles on that leaf's first (or last) entry.
+    bool DescendToEdge(uint32_t position, bool leftmost);
+    // Settles on the next (or previous) key above the PageStack element
+    // `from`, climbing towards the root.
+    bool Climb(std::size_t from, std::string_view key, bool forward);
+    bool PushPage(uint32_t position);
+    void Settle(std::size_t element, uint32_t slot);
+
+    bool Split(BtreePage& full, uint32_t slot, const BtreeEntry& entry, BtreeEntry& promoted);
+    Balance Rotate(BtreePage& a, BtreePage& b, BtreePage& parent, uint32_t separator);
+    bool Merge(BtreePage& a, BtreePage& b, BtreePage& parent, uint32_t separator);
+
+    SessionRecord& session_;
+    FileRecord& file_;
+    Btree& bt_;
+    BtreeGeometry g_;
+    FindResult result_;
+    std::vector<uint8_t> leftBuffer_;
+    std::vector<uint8_t> rightBuffer_;
+};
+
+bool BtreeOperation::ReadPage(int64_t position, uint8_t* bytes) {
+    if (!PagePlaced(position)) {
+        Fail(kDamaged);
+        return false;
+    }
+    if (!file_.ReadAt(session_, position, bytes, g_.PageSize())) return false;
+    BtreePage page = Page(bytes);
+    if (page.IsDeleted()) {
+        Fail("Attempt to read a deleted page");
+        return false;
+    }
+    if (page.SelfReference() != position) {
+        Fail(kDamaged);
+        return false;
+    }
+    return true;
+}
+
+bool BtreeOperation::WritePage(const BtreePage& page) {
+    uint32_t position = page.SelfReference();
+    if (position == 0) {
+        Fail("Btree error - page has no self reference");
+        return false;
+    }
+    if (!PageAligned(position) || position > EndOfPages()) {
+        Fail(kDamaged);
+        return false;
+    }
+    if (!file_.WriteAt(session_, position, page.Bytes(), g_.PageSize())) {
+        Fail(kWritePageError);
+        return false;
+    }
+    return true;
+}
+
+bool BtreeOperation::NewPagePosition(uint32_t& position) {
+    BtreeHeader& h = bt_.header;
+    if (h.firstDeleted != 0) {
+        uint8_t head[12];
+        if (PagePlaced(h.firstDeleted)) {
+            if (!file_.ReadAt(session_, h.firstDeleted, head, sizeof head)) return false;
+            if (LoadLe32(head) == h.firstDeleted && LoadLe32(head + 4) == kBtreeDeletedMark) {
+                position = h.firstDeleted;
+                h.firstDeleted = LoadLe32(head + 8);
+                return true;
+            }
+        }
+        // Taking it would overwrite a live page (or leave the file's pages):
+        // the chain is abandoned and the file grows instead.
+        Fail("First deleted page is not a deleted page");
+        h.firstDeleted = 0;
+    }
+    int64_t end = EndOfPages();
+    if (end + g_.PageSize() > kMaxPosition) {
+        Fail("Btree file is too large.");
+        return false;
+    }
+    position = static_cast<uint32_t>(end);
+    return true;
+}
+
+bool BtreeOperation::PushPage(uint32_t position) {
+    if (bt_.pageStack.Size() >= kBtreeMaxDepth) {
+        Fail(kDamaged);
+        return false;
+    }
+    uint8_t* bytes = bt_.pageStack.Push(g_.PageSize());
+    if (!ReadPage(position, bytes)) {
+        bt_.pageStack.Pop();
+        Fail(kFindError);
+        return false;
+    }
+    return true;
+}
+
+void BtreeOperation::Settle(std::size_t element, uint32_t slot) {
+    bt_.foundPosition = {element, slot};
+    BtreeEntry entry = StackPage(element).ReadEntry(slot);
+    result_.found = !entry.key.empty();
+    result_.key = std::move(entry.key);
+    result_.rowRefs = result_.found ? std::move(entry.rowRefs) : std::vector<uint32_t>();
+}
+
+bool BtreeOperation::Search(std::string_view action, std::string_view key) {
+    bt_.pageStack.Clear();
+    bt_.foundPosition = {};
+    result_ = {};
+    const bool keepsFirstMatch = action == "=" || action == ">=" || action == "<=";
+    FoundPosition recorded;
+    PageSearchResult last;
+    uint32_t position = bt_.header.rootPosition;
+    for (;;) {
+        if (!PushPage(position)) return false;
+        BtreePage page = StackPage(bt_.pageStack.Size() - 1);
+        last = SearchPage(page, key);
+        if (last.match && last.position == 0) {
+            Fail("Key was found but key position is zero");
+            return false;
+        }
+        if (keepsFirstMatch && last.match) {
+            // An equal key further left may lie in the subtree before it.
+            recorded = {bt_.pageStack.Size() - 1, last.position};
+            if (page.IsLeaf()) break;
+            position = page.ChildAt(last.position - 1);
+        } else if (last.match || page.IsLeaf()) {
+            break;
+        } else {
+            position = page.ChildAt(last.position);
+        }
+        if (position == 0) {
+            Fail("no key found but not stopped on a leaf page");
+            return false;
+        }
+    }
+
+    const std::size_t top = bt_.pageStack.Size() - 1;
+    if (action == "=" || ((action == ">=" || action == "<=") &&
+                          recorded.element != FoundPosition::kNone)) {
+        if (recorded.element != FoundPosition::kNone) Settle(recorded.element, recorded.slot);
+        return true;
+    }
+    BtreePage page = StackPage(top);
+    if (!action.empty() && action[0] == '>') {
+        if (last.match && !page.IsLeaf()) return DescendToEdge(page.RightChild(last.position), true);
+        uint32_t next = last.position + 1;
+        if (next <= g_.Slots() && !page.IsEmptyEntry(next)) {
+            Settle(top, next);
+            return true;
+        }
+        return Climb(top, key, true);
+    }
+    if (!action.empty() && action[0] == '<') {
+        if (last.match && !page.IsLeaf()) return DescendToEdge(page.ChildAt(last.position - 1), false);
+        uint32_t previous = last.match ? last.position - 1 : last.position;
+        if (previous >= 1) {
+            Settle(top, previous);
+            return true;
+        }
+        return Climb(top, key, false);
+    }
+    Fail("Invalid ActionIn " + Quoted(action));
+    return false;
+}
+
+bool BtreeOperation::DescendToEdge(uint32_t position, bool leftmost) {
+    for (;;) {
+        if (position == 0) {
+            Fail("no key found but not stopped on a leaf page");
+            return false;
+        }
+        if (!PushPage(position)) return false;
+        std::size_t element = bt_.pageStack.Size() - 1;
+        BtreePage page = StackPage(element);
+        uint32_t count = page.KeyCount();
+        if (page.IsLeaf()) {
+            uint32_t slot = leftmost ? 1 : count;
+            if (slot >= 1 && slot <= count) Settle(element, slot);
+            return true;
+        }
+        position = leftmost ? page.LeftmostChild() : page.ChildAt(count);
+    }
+}
+
+bool BtreeOperation::Climb(std::size_t from, std::string_view key, bool forward) {
+    if (bt_.pageStack.Empty()) {
+        Fail(kPageStackEmpty);
+        return false;
+    }
+    for (std::size_t element = from; element-- > 0;) {
+        BtreePage parent = StackPage(element);
+        PageSearchResult found = SearchPage(parent, key);
+        if (found.match) {
+            Fail("Should not have found a key");
+            return false;
+        }
+        if (forward) {
+            uint32_t next = found.position + 1;
+            if (next <= g_.Slots() && !parent.IsEmptyEntry(next)) {
+                Settle(element, next);
+                return true;
+            }
+        } else if (found.position >= 1) {
+            Settle(element, found.position);
+            return true;
+        }
+    }
+    return true;  // no key beyond this one
+}
+
+// The 2d entries of `full` and the new one form a run of 2d + 1; the page
+// keeps the d smallest, a new page takes the d largest and the middle one
+// is promoted with the new page as its right child.
+bool BtreeOperation::Split(BtreePage& full, uint32_t slot, const BtreeEntry& entry,
+                           BtreeEntry& promoted) {
+    const uint32_t d = g_.order;
+    std::vector<BtreeEntry> run;
+    run.reserve(g_.Slots() + 1);
+    for (uint32_t s = 1; s <= g_.Slots(); ++s) run.push_back(full.ReadEntry(s));
+    run.insert(run.begin() + std::min<uint32_t>(slot - 1, g_.Slots()), entry);
+
+    BtreePage added = Page(bt_.pageBuffer.data());
+    added.FillEmpty();
+    for (uint32_t s = 1; s <= d; ++s) full.WriteEntry(s, run[s - 1]);
+    for (uint32_t s = d + 1; s <= g_.Slots(); ++s) full.ClearEntry(s);
+    promoted = run[d];
+    for (uint32_t s = 1; s <= d; ++s) added.WriteEntry(s, run[d + s]);
+
+    uint32_t position = 0;
+    if (!NewPagePosition(position)) return false;
+    added.SetSelfReference(position);
+    added.SetLeftmostChild(promoted.rightChild);
+    promoted.rightChild = position;
+    if (!WritePage(added) || !WritePage(full)) return false;
+
+    if (!IsRoot(full)) return true;
+    // The root split: a new root above the two halves.
+    BtreePage root = Page(bt_.pageBuffer.data());
+    root.FillEmpty();
+    if (!NewPagePosition(position)) return false;
+    root.SetSelfReference(position);
+    root.SetLeftmostChild(full.SelfReference());
+    root.WriteEntry(1, promoted);
+    if (!WritePage(root)) return false;
+    bt_.header.rootPosition = position;
+    return true;
+}
+
+bool BtreeOperation::Insert(const std::string& key, std::span<const uint32_t> rowRefs) {
+    if (!Search("=", key)) return false;
+    if (result_.found) {
+        Fail("Btree error - attempt to add a duplicate key " + Quoted(key) + ".");
+        return false;
+    }
+    PageStack& stack = bt_.pageStack;
+    if (stack.Empty()) {
+        Fail(kPageStackEmpty);
+        return false;
+    }
+    {
+        BtreePage leaf = StackPage(stack.Size() - 1);
+        if (!leaf.IsFull() && SearchPage(leaf, key).position + 1 > g_.Slots()) {
+            Fail("Error trying to add a key to a full page");
+            return false;
+        }
+    }
+
+    BtreeEntry entry;
+    entry.key = key;
+    std::size_t refs = std::min<std::size_t>(rowRefs.size(), g_.rowRefCount);
+    entry.rowRefs.assign(rowRefs.begin(), rowRefs.begin() + refs);
+    for (std::size_t element = stack.Size();;) {
+        if (element == 0) {
+            Fail("Unexpected end of Page stack");
+            return false;
+        }
+        BtreePage page = StackPage(--element);
+        PageSearchResult found = SearchPage(page, entry.key);
+        if (found.match) {
+            Fail("Duplicate Key " + Quoted(TrimBlanks(entry.key)) + ".");
+            return false;
+        }
+        uint32_t slot = found.position + 1;
+        if (!page.IsFull()) {
+            if (!InsertEntry(page, slot, entry) || !WritePage(page)) return false;
+            break;
+        }
+        bool wasRoot = IsRoot(page);
+        BtreeEntry promoted;
+        if (!Split(page, slot, entry, promoted)) return false;
+        if (wasRoot) break;
+        entry = std::move(promoted);
+    }
+
+    ++bt_.header.keyCount;
+    if (!WriteHeader(session_, file_, bt_.header)) {
+        Fail(kWriteHeaderError);
+        return false;
+    }
+    return true;
+}
+
+// Moves one key through the parent from the page with a surplus to the one
+// with too few. A is the left page, B the right one, the parent's entry
+// `separator` lies between them.
+BtreeOperation::Balance BtreeOperation::Rotate(BtreePage& a, BtreePage& b, BtreePage& parent,
+                                               uint32_t separator) {
+    const uint32_t d = g_.order;
+    const uint32_t countA = a.KeyCount();
+    const uint32_t countB = b.KeyCount();
+    if (countA >= d && countB >= d) {
+        Fail(DeletePrefixed("undeflow page expected for balancing"));
+        ReportErrors(session_.ownHandle);
+        return Balance::kSkipped;
+    }
+    const bool rightIsShort = countB < d;
+    BtreePage& shortPage = rightIsShort ? b : a;
+    if ((rightIsShort ? countA : countB) <= d) {
+        FailPrefixed("can only balance pages with surplus keys");
+        return Balance::kFailed;
+    }
+    if (separator < 1 || separator > g_.Slots() || parent.IsEmptyEntry(separator)) {
+        FailPrefixed("ancestor key is empty");
+        return Balance::kFailed;
+    }
+    BtreeEntry moved = parent.ReadEntry(separator);
+    PageSearchResult found = SearchPage(shortPage, moved.key);
+    if (shortPage.IsFull()) {
+        FailPrefixed("underflow page is full");
+        return Balance::kFailed;
+    }
+    if (found.match) {
+        FailPrefixed("underflow page contains a duplicate ancestor key");
+        return Balance::kFailed;
+    }
+    if (found.position + 1 > g_.Slots()) {
+        FailPrefixed("insert position for balancing is out of range");
+        return Balance::kFailed;
+    }
+    moved.rightChild = b.LeftmostChild();
+    BtreeEntry lifted;
+    if (rightIsShort) {
+        if (countA <= d) {
+            FailPrefixed("to balance, smaller page should have surplus keys");
+            return Balance::kFailed;
+        }
+        InsertEntry(b, found.position + 1, moved);
+        lifted = a.ReadEntry(countA);
+        a.ClearEntry(countA);
+    } else {
+        InsertEntry(a, found.position + 1, moved);
+        lifted = b.ReadEntry(1);
+        RemoveEntry(b, 1);
+    }
+    uint32_t bPosition = parent.RightChild(separator);
+    b.SetLeftmostChild(lifted.rightChild);
+    lifted.rightChild = bPosition;
+    parent.WriteEntry(separator, lifted);
+    if (!WritePage(a, "Btree delete error 1.") || !WritePage(b, "Btree delete error 2.") ||
+        !WritePage(parent, "Btree delete error 3."))
+        return Balance::kFailed;
+    return Balance::kDone;
+}
+
+// Merges B into A together with the parent's separator between them; B goes
+// onto the deleted-page chain. A parent root left empty hands the root to A.
+bool BtreeOperation::Merge(BtreePage& a, BtreePage& b, BtreePage& parent, uint32_t separator) {
+    if (separator < 1 || separator > g_.Slots() || parent.IsEmptyEntry(separator))
+        return FailPrefixed("ancestor key is empty");
+    BtreeEntry moved = parent.ReadEntry(separator);
+    RemoveEntry(parent, separator);
+    PageSearchResult found = SearchPage(a, moved.key);
+    if (a.IsFull()) return FailPrefixed("merge - underflow page is full");
+    if (found.match) return FailPrefixed("merge - underflow page contains a duplicate ancestor key");
+    uint32_t slot = found.position + 1;
+    if (slot > g_.Slots()) return FailPrefixed("merge - insert position for balancing is out of range");
+    moved.rightChild = b.LeftmostChild();
+    InsertEntry(a, slot, moved);
+    const uint32_t countB = b.KeyCount();
+    for (uint32_t from = 1; from <= countB; ++from) {
+        uint32_t to = slot + from;
+        if (to > g_.Slots()) return FailPrefixed("merge insert position in small page out of range");
+        if (from > g_.Slots()) return FailPrefixed("merge insert position in large page out of range");
+        a.WriteEntry(to, b.ReadEntry(from));
+    }
+
+    b.MarkDeleted(bt_.header.firstDeleted);
+    if (!WritePage(b, "Btree delete error 4.")) return false;
+    bt_.header.firstDeleted = b.SelfReference();
+    if (!WritePage(a, "Btree delete error 5.")) return false;
+    if (!WritePage(b, "Btree delete error 6.") || !WritePage(parent, "Btree delete error 6."))
+        return false;
+
+    if (IsRoot(parent) && parent.IsEmptyEntry(1)) {
+        // The tree shrinks by one level; the old root page is left as it is.
+        bt_.header.rootPosition = a.SelfReference();
+        if (!WriteHeader(session_, file_, bt_.header)) {
+            Fail(kWriteHeaderError);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool BtreeOperation::Remove(const std::string& key) {
+    if (!Search("=", key)) return false;
+    if (!result_.found) {
+        Fail("Deleting a key that does not exist");
+        return false;
+    }
+    bt_.foundPosition = {};
+    PageStack& stack = bt_.pageStack;
+    if (stack.Empty()) {
+        Fail("Page list is empty");
+        return false;
+    }
+    const uint32_t d = g_.order;
+
+    std::size_t target = FoundPosition::kNone;
+    uint32_t targetSlot = 0;
+    for (std::size_t element = 0; element < stack.Size(); ++element) {
+        PageSearchResult found = SearchPage(StackPage(element), key);
+        if (found.match) {
+            target = element;
+            targetSlot = found.position;
+            break;
+        }
+    }
+    if (target == FoundPosition::kNone)
+        return FailPrefixed("could not find target page in page stack");
+
+    std::size_t check = target;  // the page that may have underflowed
+    BtreePage targetPage = StackPage(target);
+    if (targetPage.IsLeaf()) {
+        RemoveEntry(targetPage, targetSlot);
+        if (!WritePage(targetPage, "Btree delete error 7.")) return false;
+    } else {
+        // The key before it in key order, the last entry of the leaf at the
+        // end of the path, takes its place.
+        const std::size_t leafElement = stack.Size() - 1;
+        BtreePage leaf = StackPage(leafElement);
+        if (leafElement <= target || !leaf.IsLeaf()) {
+            Fail(kDamaged);
+            return false;
+        }
+        const uint32_t last = leaf.KeyCount();
+        if (last < d) return FailPrefixed("smaller leaf page has underflow");
+        BtreeEntry replaced = targetPage.ReadEntry(targetSlot);
+        if (replaced.key != key) return FailPrefixed("have got the wrong target page");
+        BtreeEntry predecessor = leaf.ReadEntry(last);
+        predecessor.rightChild = replaced.rightChild;
+        targetPage.WriteEntry(targetSlot, predecessor);
+        RemoveEntry(leaf, last);
+        if (!WritePage(targetPage, "Btree delete error 6.") ||
+            !WritePage(leaf, "Btree delete error 7."))
+            return false;
+        check = leafElement;
+        if (leaf.KeyCount() >= d) check = FoundPosition::kNone;
+    }
+
+    leftBuffer_.resize(g_.PageSize());
+    rightBuffer_.resize(g_.PageSize());
+    while (check != FoundPosition::kNone) {
+        BtreePage page = StackPage(check);
+        if (IsRoot(page) || !page.IsEmptyEntry(d)) break;
+        if (check == 0) {  // not the root, yet no parent on the path
+            Fail(kDamaged);
+            return false;
+        }
+        BtreePage parent = StackPage(check - 1);
+        const uint32_t parentCount = parent.KeyCount();
+        uint32_t k = 0;
+        if (parent.LeftmostChild() != page.SelfReference()) {
+            while (k < parentCount && parent.RightChild(k + 1) != page.SelfReference()) ++k;
+            if (k == parentCount) {
+                FailPrefixed("could not find the ancestor key for target");
+                ReportErrors(session_.ownHandle);
+                return false;
+            }
+            ++k;
+        }
+
+        const bool hasLeft = k >= 1;
+        const bool hasRight = k + 1 <= g_.Slots() && !parent.IsEmptyEntry(k + 1);
+        BtreePage left = Page(leftBuffer_.data());
+        BtreePage right = Page(rightBuffer_.data());
+        if (hasLeft && !ReadPage(parent.ChildAt(k - 1), leftBuffer_.data())) return false;
+        if (hasRight && !ReadPage(parent.RightChild(k + 1), rightBuffer_.data())) return false;
+        // Siblings are other pages on the same level.
+        if ((hasLeft && (left.SelfReference() == page.SelfReference() ||
+                         left.IsLeaf() != page.IsLeaf())) ||
+            (hasRight && (right.SelfReference() == page.SelfReference() ||
+                          right.IsLeaf() != page.IsLeaf() ||
+                          (hasLeft && right.SelfReference() == left.SelfReference()))) ||
+            (!hasLeft && !hasRight)) {
+            Fail(kDamaged);
+            return false;
+        }
+
+        if (hasLeft && !left.IsEmptyEntry(d + 1)) {
+            if (Rotate(left, page, parent, k) == Balance::kFailed) return false;
+            break;
+        }
+        if (hasRight && !right.IsEmptyEntry(d + 1)) {
+            if (Rotate(page, right, parent, k + 1) == Balance::kFailed) return false;
+            break;
+        }
+        const bool parentWasRoot = IsRoot(parent);
+        bool merged = hasLeft ? Merge(left, page, parent, k) : Merge(page, right, parent, 1);
+        if (!merged) return false;
+        if (parentWasRoot) break;
+        check = check - 1;
+    }
+
+    if (bt_.header.keyCount > 0) --bt_.header.keyCount;
+    if (!WriteHeader(session_, file_, bt_.header)) {
+        Fail(kWriteHeaderError);
+        return false;
+    }
+    return true;
+}
+
+// The descriptor and its file are ready for one operation; "Btree file is
+// damaged." or "Btree file not found." otherwise.
+bool Ready(SessionRecord& session, const Btree& btree, const OpenForOperation& open) {
+    if (!LayoutUsable(btree)) {
+        AppendError(session, kDamaged);
+        return false;
+    }
+    if (!open.Ok()) {
+        AppendError(session, kFileNotFound);
+        return false;
+    }
+    return true;
+}
+
+// A key as the tree stores it: w bytes, upper-cased over the key text (for
+// a non-unique tree not over the trailing RowRef).
+std::string StoredKey(const Btree& btree, std::string_view key) {
+    const uint32_t w = btree.header.keyWidth;
+    std::string stored = FitKey(key, w);
+    UpperCaseFirst(stored, btree.unique ? w : w - 4u * btree.header.rowRefCount);
+    return stored;
+}
+
+}  // namespace
+
+uint8_t* PageStack::Push(std::size_t pageSize) {
+    if (size_ == pages_.size()) pages_.emplace_back();
+    std::vector<uint8_t>& page = pages_[size_++];
+    page.resize(pageSize);
+    return page.data();
+}
+
+std::unique_ptr<Btree> NewBtree() { return std::make_unique<Btree>(); }
+
+void DisposeBtree(std::unique_ptr<Btree>& btree) { btree.reset(); }
+
+bool ComputeLayout(SessionRecord& session, Btree& btree) {
+    if (btree.keyColumns.empty()) {
+        AppendError(session, "The column list has not yet been created");
+        return false;
+    }
+    BtreeHeader& h = btree.header;
+    btree.pageStack.Release();
+    btree.foundPosition = {};
+    btree.pageBuffer.clear();
+    h.columnCount = 0;
+    h.keyWidth = 0;
+    if (h.rowRefCount < 1 || h.rowRefCount > kBtreeMaxRowRefs) {
+        AppendError(session, "Btree error - invalid number of row references.");
+        return false;
+    }
+    uint32_t width = 0;
+    for (const BtreeKeyColumn& column : btree.keyColumns) width += column.width;
+    if (!btree.unique) width += 4u * h.rowRefCount;
+    if (width > kBtreeMaxKeyWidth || btree.keyColumns.size() > 255) {
+        AppendError(session, "Size of a Btree key must be less than 250 bytes");
+        return false;
+    }
+    h.columnCount = static_cast<uint8_t>(btree.keyColumns.size());
+    h.keyWidth = static_cast<uint8_t>(width);
+    const uint32_t entrySize = width + 4 + 4u * h.rowRefCount;
+    if (h.order == 0) h.order = static_cast<uint8_t>(kBtreeOrderBudget / (2 * entrySize));
+    const uint32_t pageSize = 2u * h.order * entrySize + kBtreePageHeadSize;
+    if (h.order == 0 || pageSize > 0xFFFF) {
+        AppendError(session, kDamaged);
+        return false;
+    }
+    h.pageSize = static_cast<uint16_t>(pageSize);
+    h.magic = kBtreeMagic;
+    btree.pageBuffer.assign(pageSize, ' ');
+    return true;
+}
+
+bool CreateBtreeFile(SessionRecord& session, std::string_view fileName, Btree& btree,
+                     uint16_t rowRefCount, uint16_t tag, uint8_t presetOrder) {
+    FileRecordPtr file = MakeFileRecord(session, std::string(fileName));
+    if (!file) return false;
+    ReleaseOnExit release(session, file);
+
+    BtreeHeader& h = btree.header;
+    btree.tag = tag;
+    h.order = presetOrder;
+    h.keyCount = 0;
+    h.firstDeleted = 0;
+    h.columnAreaSize = 0;
+    h.rootPosition = 0;
+    h.rowRefCount = rowRefCount;
+    if (!ComputeLayout(session, btree)) {
+        AppendError(session, "Create Btree error 5.");
+        return false;
+    }
+    if (!file->Create(session)) {
+        AppendError(session, "Create Btree error 1.");
+        return false;
+    }
+    if (!WriteHeader(session, *file, h)) {
+        AppendError(session, "Create Btree error 2.");
+        return false;
+    }
+    for (const BtreeKeyColumn& column : btree.keyColumns) {
+        std::string_view name = std::string_view(column.qualifiedName).substr(0, kColumnNameMax);
+        std::string bytes(1, static_cast<char>(name.size()));
+        bytes += name;
+        if (!file->WriteAt(session, -1, bytes.data(), static_cast<uint32_t>(bytes.size()))) {
+            AppendError(session, "Create Btree error 2.");
+            return false;
+        }
+        h.columnAreaSize = static_cast<uint16_t>(h.columnAreaSize + kBtreeColumnAreaPerColumn);
+    }
+    h.rootPosition = h.columnAreaSize;
+    if (!WriteHeader(session, *file, h)) {
+        AppendError(session, "Create Btree error 5");
+        return false;
+    }
+    if (btree.pageBuffer.size() != h.pageSize) {
+        AppendError(session, "Create Btree error 3.");
+        return false;
+    }
+    BtreePage root(btree.pageBuffer.data(), btree.Geometry());
+    root.FillEmpty();
+    root.SetSelfReference(h.rootPosition);
+    if (!file->WriteAt(session, h.rootPosition, root.Bytes(), h.pageSize)) {
+        AppendError(session, kWritePageError);
+        AppendError(session, "Create Btree error 4.");
+        return false;
+    }
+    return true;
+}
+
+bool OpenBtreeFile(SessionRecord& session, std::string_view fileName, Btree& btree,
+                   uint16_t tag) {
+    FileRecordPtr file = MakeFileRecord(session, std::string(fileName));
+    if (!file) return false;
+    ReleaseOnExit release(session, file);
+
+    btree.tag = tag;
+    if (!file->Open()) {
+        AppendError(session, kFileNotFound);
+        return false;
+    }
+    uint8_t bytes[kBtreeHeaderSize];
+    if (!file->ReadAt(session, 0, bytes, sizeof bytes)) return false;
+    const BtreeHeader stored = DecodeBtreeHeader(bytes);
+    auto damaged = [&] {
+        AppendError(session, kDamaged);
+        btree.pageBuffer.clear();
+        return false;
+    };
+    if (stored.magic != kBtreeMagic || stored.order == 0 || stored.rowRefCount < 1 ||
+        stored.rowRefCount > kBtreeMaxRowRefs)
+        return damaged();
+    btree.header = stored;
+    if (!ComputeLayout(session, btree)) return false;
+    // The width and page size recomputed from the key columns must be the
+    // file's, and the root a page of the file.
+    const BtreeHeader& h = btree.header;
+    const int64_t areaStart = kBtreeColumnAreaPerColumn * h.columnCount;
+    if (stored.columnCount != h.columnCount || stored.columnAreaSize != areaStart ||
+        stored.keyWidth != h.keyWidth || stored.pageSize != h.pageSize)
+        return damaged();
+    const int64_t root = h.rootPosition;
+    if (root < areaStart || (root - areaStart) % h.pageSize != 0 ||
+        root + h.pageSize > file->Size(session))
+        return damaged();
+    return true;
+}
+
+bool FindKey(SessionRecord& session, FileRecord& file, Btree& btree, std::string_view action,
+             std::string_view searchKey, FindResult& result) {
+    result = {};
+    OpenForOperation open(file);
+    if (!Ready(session, btree, open)) return false;
+
+    const uint32_t w = btree.header.keyWidth;
+    std::string trimmedAction(action.substr(0, 10));
+    std::string key(searchKey);
+    UpperCaseFirst(key, btree.unique ? key.size() : w - 4u * btree.header.rowRefCount);
+
+    BtreeOperation operation(session, file, btree);
+    bool ok = false;
+    bool found = false;
+    if (trimmedAction == ":=") {
+        ok = operation.Search(">=", key);
+        const std::string& settled = operation.Result().key;
+        found = !settled.empty() && settled.starts_with(key);
+    } else if (trimmedAction == "=" && btree.unique) {
+        if (key.size() < w) key.resize(w, ' ');
+        ok = operation.Search("=", key);
+        found = operation.Result().found;
+    } else if (trimmedAction == "=") {
+        const uint32_t textWidth = w - 4u * btree.header.rowRefCount;
+        if (key.size() < textWidth) key.resize(textWidth, ' ');
+        ok = operation.Search(">=", key);
+        const std::string& settled = operation.Result().key;
+        found = !settled.empty() && settled.starts_with(key);
+    } else {
+        ok = operation.Search(trimmedAction, key);
+        found = operation.Result().found;
+    }
+    if (!ok) {
+        btree.foundPosition = {};
+        return false;
+    }
+    result = operation.Result();
+    result.found = found;
+    return true;
+}
+
+bool AddKey(SessionRecord& session, FileRecord& file, Btree& btree, std::string_view key,
+            std::span<const uint32_t> rowRefs) {
+    OpenForOperation open(file);
+    if (!Ready(session, btree, open)) return false;
+    std::string stored = StoredKey(btree, key);
+    if (AllBlanks(stored)) {
+        // A key of blanks would read as an empty entry and cut the page short.
+        AppendError(session, "Btree error - attempt to add an empty key.");
+        return false;
+    }
+    return BtreeOperation(session, file, btree).Insert(stored, rowRefs);
+}
+
+bool DeleteKey(SessionRecord& session, FileRecord& file, Btree& btree, std::string_view key) {
+    OpenForOperation open(file);
+    if (!Ready(session, btree, open)) return false;
+    return BtreeOperation(session, file, btree).Remove(StoredKey(btree, key));
+}
+
+}  // namespace vn::engine

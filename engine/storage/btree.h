@@ -1,0 +1,146 @@
+// B-tree index files: the Btree descriptor and its operations.
+//
+// A B-tree of order d (Bayer-McCreight) stores fixed-width key texts, each
+// with r 32-bit row references (r is always 1), in pages of 2d entries
+// (btree_page.cpp has the file layout). Keys compare as unsigned bytes; they
+// are stored upper-cased and every search key is upper-cased for the letters
+// a to z, so lookups ignore their case. A non-unique tree carries the 4-byte
+// RowRef at the end of each key, so its stored keys are all different.
+//
+// Contract shared by every operation:
+// - failures add their messages to the session's error text (the file
+//   layer's own message first where a transfer failed) and return false;
+// - FindKey, AddKey and DeleteKey open the index file when it is not open
+//   and close it again before returning; a file the caller opened stays open;
+// - a page write that fails ends the operation; pages already written stay
+//   written and the index needs rebuilding;
+// - a damaged file (child pointers that loop or leave the file's pages,
+//   self references that disagree with where a page lies, a header that lies)
+//   gives "Btree file is damaged." and a clean failure: every descent is
+//   bounded and nothing is read or written outside the page area.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/storage/btree_page.h"
+
+namespace vn::engine {
+
+struct SessionRecord;
+class FileRecord;
+
+// No tree is deeper than this: a descent that would go further meets a loop.
+constexpr std::size_t kBtreeMaxDepth = 64;
+
+// One key column as the schema layer gives it: "TABLE.COLUMN" and its width
+// in the key (a Date column counts 8).
+struct BtreeKeyColumn {
+    std::string qualifiedName;
+    uint16_t width = 0;
+};
+
+// The copies of the pages on the path of the last search, root first.
+// Buffers are kept for reuse between searches.
+class PageStack {
+public:
+    std::size_t Size() const { return size_; }
+    bool Empty() const { return size_ == 0; }
+    void Clear() { size_ = 0; }
+    // A new element of `pageSize` bytes at the top.
+    uint8_t* Push(std::size_t pageSize);
+    void Pop() {
+        if (size_ > 0) --size_;
+    }
+    uint8_t* At(std::size_t element) { return pages_[element].data(); }
+    // Frees the buffers as well.
+    void Release() {
+        pages_.clear();
+        size_ = 0;
+    }
+
+private:
+    std::vector<std::vector<uint8_t>> pages_;
+    std::size_t size_ = 0;
+};
+
+// The PageStack element and slot of the key the last FindKey settled on.
+struct FoundPosition {
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::size_t element = kNone;
+    uint32_t slot = 0;
+};
+
+// The in-memory descriptor of one index (owned by its IndexDef).
+struct Btree {
+    BtreeHeader header;                     // all 0 until created or opened
+    std::vector<BtreeKeyColumn> keyColumns; // key order; filled by the schema layer
+    bool unique = true;                     // false: keys end with their RowRef
+    PageStack pageStack;
+    FoundPosition foundPosition;
+    std::vector<uint8_t> pageBuffer;        // one page; allocated by ComputeLayout
+    uint16_t tag = 0;                       // the caller's tag word, never interpreted
+
+    Btree() { keyColumns.reserve(5); }
+
+    BtreeGeometry Geometry() const {
+        return {header.order, header.keyWidth, header.rowRefCount};
+    }
+};
+
+// What FindKey settled on.
+struct FindResult {
+    bool found = false;
+    std::string key;                // w characters, or empty
+    std::vector<uint32_t> rowRefs;  // r of them (at most 100); none with an empty key
+};
+
+std::unique_ptr<Btree> NewBtree();
+void DisposeBtree(std::unique_ptr<Btree>& btree);
+
+// Fills key width, column count, order (only when 0), page size and magic
+// from the key columns; clears the PageStack and found position; allocates
+// the page buffer. "The column list has not yet been created", "Size of a
+// Btree key must be less than 250 bytes" (a width of exactly 250 is taken).
+bool ComputeLayout(SessionRecord& session, Btree& btree);
+
+// Creates (truncates) the index file with its header, the column names and
+// one empty root page. `rowRefCount` is r (1). `presetOrder` 0 computes the
+// order from the entry size; any other value forces it (tests and
+// benchmarks build deep trees that way).
+bool CreateBtreeFile(SessionRecord& session, std::string_view fileName, Btree& btree,
+                     uint16_t rowRefCount, uint16_t tag, uint8_t presetOrder = 0);
+
+// Reads the header of an existing index file into the descriptor and runs
+// ComputeLayout. A header that does not fit the key columns or the file
+// (magic, column count, order, width, page size, root) gives "Btree file is
+// damaged." and false; the descriptor is then unusable until opened again.
+bool OpenBtreeFile(SessionRecord& session, std::string_view fileName, Btree& btree,
+                   uint16_t tag);
+
+// Looks a key up. Actions: "=" the first key beginning with the search key
+// ("=" on a non-unique tree compares the key text without the RowRef);
+// ">=" that one or else the next greater; ">" the key after; "<=" and "<"
+// likewise backwards; ":=" as ">=", found only when the result begins with
+// the search key. The action is cut to 10 characters.
+// True when the search ran: `result` holds found and the key and row
+// references of the entry the search settled on (for ":=" and a non-unique
+// "=" that may be the next key, with found false; empty when there is none),
+// and the descriptor's found position and PageStack are left on it. False
+// (messages added) when it failed; `result` is then empty and not found.
+bool FindKey(SessionRecord& session, FileRecord& file, Btree& btree, std::string_view action,
+             std::string_view searchKey, FindResult& result);
+
+// Inserts a key (w bytes as MakeKey builds them; a shorter key is padded with
+// blanks, a longer one cut) with its row references (fewer than r: zeros).
+bool AddKey(SessionRecord& session, FileRecord& file, Btree& btree, std::string_view key,
+            std::span<const uint32_t> rowRefs);
+
+// Removes a key (padded or cut to w bytes as for AddKey).
+bool DeleteKey(SessionRecord& session, FileRecord& file, Btree& btree, std::string_view key);
+
+}  // namespace vn::engine

@@ -1,0 +1,163 @@
+// B-tree index file format. All integers are little-endian; positions are
+// byte offsets from the start of the file.
+//
+// BtreeHeader (23 bytes at offset 0):
+//
+//   OFFSET  SIZE  FIELD
+//        0     2  magic number 10001 (0x2711)
+//        2     2  size of the column-name area: 256 x key columns
+//        4     1  order d (a page holds at most 2d entries)
+//        5     1  key width w (a non-unique tree counts its trailing RowRef)
+//        6     2  page size
+//        8     2  r, row references per entry (always 1)
+//       10     4  position of the root page
+//       14     4  number of keys in the tree
+//       18     4  position of the first deleted page, 0 when none
+//       22     1  number of key columns
+//
+// Column-name area: from offset 23, one length byte and "TABLE.COLUMN" per
+// key column, back to back, in key order; written for information and never
+// read back. The bytes up to the page area are undefined.
+//
+// Page area: begins at 256 x key columns with the first root page; every
+// further page is appended at the end of the file, so pages lie at
+//   P + k x page size,   P = 256 x key columns.
+//
+// Sizes:  entry size  e = w + 4 + 4r
+//         page size     = 2d x e + 8
+//         computed d    = 1991 div (2e)   (a page never exceeds 1999 bytes)
+//
+// BtreePage (page size bytes):
+//
+//   OFFSET  SIZE    FIELD
+//        0     4    self reference: the page's own position (never 0 once
+//                   written)
+//        4     4    leftmost child: the subtree of keys below entry 1; 0 in a
+//                   leaf; -1 (FF FF FF FF) marks a deleted page
+//        8  2d x e  entries 1 to 2d
+//
+// BtreeEntry (e bytes):
+//
+//   OFFSET  SIZE  FIELD
+//        0     w  key, padded with blanks (0x20)
+//        w     4  right child: the subtree of keys between this key and the
+//                 next; 0 in a leaf
+//    w + 4    4r  row references
+//
+// Used entries are 1 to n in ascending key order; entries n + 1 to 2d are
+// empty: w blanks, right child 0, zero row references. A key of blanks only
+// reads as empty, so it cannot be stored.
+//
+// Deleted page: bytes 4-7 hold -1, bytes 8-11 the next deleted page (0 at the
+// end of the chain); the self reference stays, the rest is stale.
+#include "engine/storage/btree_page.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vn::engine {
+
+void EncodeBtreeHeader(const BtreeHeader& h, uint8_t out[kBtreeHeaderSize]) {
+    StoreLe16(out + 0, h.magic);
+    StoreLe16(out + 2, h.columnAreaSize);
+    out[4] = h.order;
+    out[5] = h.keyWidth;
+    StoreLe16(out + 6, h.pageSize);
+    StoreLe16(out + 8, h.rowRefCount);
+    StoreLe32(out + 10, h.rootPosition);
+    StoreLe32(out + 14, h.keyCount);
+    StoreLe32(out + 18, h.firstDeleted);
+    out[22] = h.columnCount;
+}
+
+BtreeHeader DecodeBtreeHeader(const uint8_t in[kBtreeHeaderSize]) {
+    BtreeHeader h;
+    h.magic = LoadLe16(in + 0);
+    h.columnAreaSize = LoadLe16(in + 2);
+    h.order = in[4];
+    h.keyWidth = in[5];
+    h.pageSize = LoadLe16(in + 6);
+    h.rowRefCount = LoadLe16(in + 8);
+    h.rootPosition = LoadLe32(in + 10);
+    h.keyCount = LoadLe32(in + 14);
+    h.firstDeleted = LoadLe32(in + 18);
+    h.columnCount = in[22];
+    return h;
+}
+
+void EncodeBtreeEntry(const BtreeEntry& entry, const BtreeGeometry& g, uint8_t* out) {
+    std::size_t n = std::min<std::size_t>(entry.key.size(), g.keyWidth);
+    std::memcpy(out, entry.key.data(), n);
+    std::memset(out + n, ' ', g.keyWidth - n);
+    StoreLe32(out + g.keyWidth, entry.rightChild);
+    for (uint32_t j = 0; j < g.rowRefCount; ++j) {
+        uint32_t ref = j < entry.rowRefs.size() ? entry.rowRefs[j] : 0;
+        StoreLe32(out + g.keyWidth + 4 + 4 * j, ref);
+    }
+}
+
+BtreeEntry DecodeBtreeEntry(const uint8_t* in, const BtreeGeometry& g) {
+    BtreeEntry entry;
+    std::string_view key(reinterpret_cast<const char*>(in), g.keyWidth);
+    if (key.find_first_not_of(' ') != std::string_view::npos) entry.key = key;
+    entry.rightChild = LoadLe32(in + g.keyWidth);
+    entry.rowRefs.resize(g.rowRefCount);
+    for (uint32_t j = 0; j < g.rowRefCount; ++j)
+        entry.rowRefs[j] = LoadLe32(in + g.keyWidth + 4 + 4 * j);
+    return entry;
+}
+
+void BtreePage::MarkDeleted(uint32_t next) {
+    StoreLe32(bytes_ + 4, kBtreeDeletedMark);
+    StoreLe32(bytes_ + 8, next);
+}
+
+void BtreePage::FillEmpty() {
+    SetSelfReference(kBtreeUnplacedPage);
+    SetLeftmostChild(0);
+    for (uint32_t slot = 1; slot <= g_.Slots(); ++slot) ClearEntry(slot);
+}
+
+bool BtreePage::IsEmptyEntry(uint32_t slot) const {
+    const uint8_t* key = EntryBytes(slot);
+    for (uint32_t i = 0; i < g_.keyWidth; ++i)
+        if (key[i] != ' ') return false;
+    return true;
+}
+
+void BtreePage::ClearEntry(uint32_t slot) {
+    uint8_t* entry = EntryBytes(slot);
+    std::memset(entry, ' ', g_.keyWidth);
+    std::memset(entry + g_.keyWidth, 0, g_.EntrySize() - g_.keyWidth);
+}
+
+void BtreePage::MoveEntries(uint32_t from, uint32_t to, uint32_t count) {
+    if (count == 0 || from == to) return;
+    std::memmove(EntryBytes(to), EntryBytes(from), static_cast<std::size_t>(count) * g_.EntrySize());
+}
+
+uint32_t BtreePage::KeyCount() const {
+    uint32_t n = 0;
+    while (n < g_.Slots() && !IsEmptyEntry(n + 1)) ++n;
+    return n;
+}
+
+PageSearchResult SearchPage(const BtreePage& page, std::string_view key) {
+    PageSearchResult result;
+    const uint32_t slots = page.Geometry().Slots();
+    for (uint32_t slot = 1; slot <= slots; ++slot) {
+        if (page.IsEmptyEntry(slot)) break;
+        std::string_view stored = page.KeyBytes(slot);
+        if (!key.empty() && stored.substr(0, key.size()) == key) {
+            result.position = slot;
+            result.match = true;
+            break;
+        }
+        // std::string_view compares as unsigned bytes, a prefix first.
+        if (stored.compare(key) > 0) break;
+        result.position = slot;
+    }
+    return result;
+}
+
+}  // namespace vn::engine
