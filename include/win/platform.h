@@ -99,9 +99,25 @@ WINAPI_EXPORT DWORD PlatformPumpMessages(void);
 WINAPI_EXPORT BOOL PlatformSaveScreenPNG(const char* hostPath);
 WINAPI_EXPORT BOOL PlatformSaveWindowPNG(HWND window, const char* hostPath);
 WINAPI_EXPORT void PlatformShowCursorInPictures(BOOL show);
+/* Compares two PNG files pixel by pixel: `differing` receives the number of
+ * pixels where some channel differs by more than `tolerance`, `total` the
+ * number of pixels. FALSE when a file cannot be read or the sizes differ. */
+WINAPI_EXPORT BOOL PlatformComparePNG(const char* hostPathA, const char* hostPathB, BYTE tolerance,
+                                      DWORD* differing, DWORD* total);
+/* What the display host's window shows now, read back from the window and
+ * written as a PNG (at the window's scale). FALSE when headless. */
+WINAPI_EXPORT BOOL PlatformSaveDisplayPNG(const char* hostPath);
 /* The colour of a screen pixel as it is now (pending paints are not done
  * first); 0xFFFFFFFF outside the screen. */
 WINAPI_EXPORT COLORREF PlatformScreenPixel(int16_t x, int16_t y);
+
+/* ==== Help viewer =========================================================
+ * The text the help viewer shows now, its lines as laid out (word-wrapped)
+ * joined by "\n"; the length written, 0 when no viewer is open. */
+WINAPI_EXPORT DWORD PlatformHelpViewerText(char* buffer, DWORD size);
+/* Reads a help file's text as WinHelp does: the number of topics, or -1 when
+ * the text is no help file. For checking help sources (and fuzzing). */
+WINAPI_EXPORT int32_t PlatformCheckHelpText(const char* text, DWORD length);
 
 WINAPI_END
 

@@ -476,6 +476,328 @@ WINAPI_EXPORT int16_t GetKeyState(int16_t virtualKey);
 WINAPI_EXPORT int16_t GetSystemMetrics(int16_t index);
 WINAPI_EXPORT DWORD GetSysColor(int16_t index);
 
+/* ==== Painting, window frames, scroll bars, caret and mouse input ========
+ * Windows paint into the one screen through DCs clipped to what of them is
+ * visible. Each window keeps an update region; WM_PAINT comes from the queue
+ * (parents before their children, top-level windows in z-order) while it is
+ * not empty, and BeginPaint validates it. */
+
+/* ---- More messages ------------------------------------------------------*/
+#define WM_QUERYOPEN 0x0013
+#define WM_CANCELMODE 0x001F
+#define WM_CHILDACTIVATE 0x0022
+#define WM_PAINTICON 0x0026
+#define WM_ICONERASEBKGND 0x0027
+#define WM_QUERYDRAGICON 0x0037
+#define WM_NCRBUTTONDOWN 0x00A4
+#define WM_NCRBUTTONUP 0x00A5
+#define WM_NCRBUTTONDBLCLK 0x00A6
+#define WM_NCMBUTTONDOWN 0x00A7
+#define WM_NCMBUTTONUP 0x00A8
+#define WM_NCMBUTTONDBLCLK 0x00A9
+
+/* ---- Painting -----------------------------------------------------------*/
+typedef struct tagPAINTSTRUCT {
+    HDC hdc;
+    BOOL fErase; /* TRUE: the background still needs erasing (WM_ERASEBKGND answered 0) */
+    RECT rcPaint; /* bounding box of the update region, client coordinates */
+    BOOL fRestore;
+    BOOL fIncUpdate;
+    BYTE rgbReserved[16];
+} PAINTSTRUCT;
+
+/* BeginPaint hides the caret, sends WM_ERASEBKGND when an erase is pending
+ * (DefWindowProc fills with the class brush; COLOR_x + 1 names a system
+ * colour), validates the update region and returns a client DC clipped to it.
+ * EndPaint releases the DC and shows the caret again. */
+WINAPI_EXPORT HDC BeginPaint(HWND window, PAINTSTRUCT* paint);
+WINAPI_EXPORT void EndPaint(HWND window, const PAINTSTRUCT* paint);
+/* A DC of the client area (GetDC) or of the whole window (GetWindowDC),
+ * clipped to what of the window is visible; GetDC(0) draws on the whole
+ * screen. Each DC is released with ReleaseDC (1 when it was released). */
+WINAPI_EXPORT HDC GetDC(HWND window);
+WINAPI_EXPORT HDC GetWindowDC(HWND window);
+WINAPI_EXPORT int16_t ReleaseDC(HWND window, HDC dc);
+/* Rectangles and regions are in client coordinates; a NULL rectangle means
+ * the whole client area; window 0 means the whole screen. */
+WINAPI_EXPORT void InvalidateRect(HWND window, const RECT* rect, BOOL erase);
+WINAPI_EXPORT void InvalidateRgn(HWND window, HRGN region, BOOL erase);
+WINAPI_EXPORT void ValidateRect(HWND window, const RECT* rect);
+WINAPI_EXPORT void ValidateRgn(HWND window, HRGN region);
+/* Sends WM_PAINT at once when the update region is not empty. */
+WINAPI_EXPORT void UpdateWindow(HWND window);
+/* The bounding box of the update region (an empty rectangle when there is
+ * none); TRUE when it is not empty. With erase TRUE a pending erase is done
+ * now. */
+WINAPI_EXPORT BOOL GetUpdateRect(HWND window, RECT* rect, BOOL erase);
+WINAPI_EXPORT int16_t GetUpdateRgn(HWND window, HRGN region, BOOL erase);
+#define RDW_INVALIDATE 0x0001
+#define RDW_INTERNALPAINT 0x0002
+#define RDW_ERASE 0x0004
+#define RDW_VALIDATE 0x0008
+#define RDW_NOINTERNALPAINT 0x0010
+#define RDW_NOERASE 0x0020
+#define RDW_NOCHILDREN 0x0040
+#define RDW_ALLCHILDREN 0x0080
+#define RDW_UPDATENOW 0x0100
+#define RDW_ERASENOW 0x0200
+#define RDW_FRAME 0x0400
+#define RDW_NOFRAME 0x0800
+WINAPI_EXPORT BOOL RedrawWindow(HWND window, const RECT* update, HRGN region, UINT flags);
+/* Moves the pixels of the client area (or of `scroll`, limited to `clip`)
+ * by (dx, dy) and invalidates what is uncovered; children move with the
+ * pixels when `scroll` is NULL. */
+WINAPI_EXPORT void ScrollWindow(HWND window, int16_t dx, int16_t dy, const RECT* scroll,
+                                const RECT* clip);
+WINAPI_EXPORT BOOL LockWindowUpdate(HWND window);
+
+/* ---- Rectangles -----------------------------------------------------------*/
+WINAPI_EXPORT void SetRect(RECT* rect, int16_t left, int16_t top, int16_t right, int16_t bottom);
+WINAPI_EXPORT void SetRectEmpty(RECT* rect);
+WINAPI_EXPORT void CopyRect(RECT* destination, const RECT* source);
+WINAPI_EXPORT void InflateRect(RECT* rect, int16_t dx, int16_t dy);
+WINAPI_EXPORT void OffsetRect(RECT* rect, int16_t dx, int16_t dy);
+WINAPI_EXPORT BOOL IntersectRect(RECT* destination, const RECT* a, const RECT* b);
+WINAPI_EXPORT BOOL UnionRect(RECT* destination, const RECT* a, const RECT* b);
+WINAPI_EXPORT BOOL SubtractRect(RECT* destination, const RECT* a, const RECT* b);
+WINAPI_EXPORT BOOL PtInRect(const RECT* rect, POINT point);
+WINAPI_EXPORT BOOL IsRectEmpty(const RECT* rect);
+WINAPI_EXPORT BOOL EqualRect(const RECT* a, const RECT* b);
+
+/* Draws a dotted focus rectangle by inversion (a second call removes it). */
+WINAPI_EXPORT void DrawFocusRect(HDC dc, const RECT* rect);
+/* Draws a predefined icon (IDI_) at its 32 x 32 size. */
+WINAPI_EXPORT BOOL DrawIcon(HDC dc, int16_t x, int16_t y, HICON icon);
+
+/* ---- Caret ----------------------------------------------------------------
+ * One caret for the program, owned by one window, hidden after CreateCaret
+ * until ShowCaret; blinks by inversion. A bitmap of 0 gives a solid caret,
+ * (HBITMAP)1 a grey one; width or height 0 take the border size. */
+WINAPI_EXPORT void CreateCaret(HWND window, HBITMAP bitmap, int16_t width, int16_t height);
+WINAPI_EXPORT void DestroyCaret(void);
+WINAPI_EXPORT void SetCaretPos(int16_t x, int16_t y);
+WINAPI_EXPORT void GetCaretPos(POINT* point);
+WINAPI_EXPORT void ShowCaret(HWND window);
+WINAPI_EXPORT void HideCaret(HWND window);
+WINAPI_EXPORT void SetCaretBlinkTime(UINT milliseconds);
+WINAPI_EXPORT UINT GetCaretBlinkTime(void);
+
+/* ---- Window scroll bars --------------------------------------------------
+ * SB_HORZ and SB_VERT address the bars of WS_HSCROLL/WS_VSCROLL windows;
+ * SB_CTL a SCROLLBAR control, which is asked with the SBM_ messages. */
+#define SB_HORZ 0
+#define SB_VERT 1
+#define SB_CTL 2
+#define SB_BOTH 3
+#define SB_LINEUP 0
+#define SB_LINELEFT 0
+#define SB_LINEDOWN 1
+#define SB_LINERIGHT 1
+#define SB_PAGEUP 2
+#define SB_PAGELEFT 2
+#define SB_PAGEDOWN 3
+#define SB_PAGERIGHT 3
+#define SB_THUMBPOSITION 4
+#define SB_THUMBTRACK 5
+#define SB_TOP 6
+#define SB_LEFT 6
+#define SB_BOTTOM 7
+#define SB_RIGHT 7
+#define SB_ENDSCROLL 8
+#define ESB_ENABLE_BOTH 0x0000
+#define ESB_DISABLE_LTUP 0x0001
+#define ESB_DISABLE_RTDN 0x0002
+#define ESB_DISABLE_BOTH 0x0003
+/* What SetScrollPos & co. send to a SCROLLBAR control (SB_CTL):
+ * SBM_SETPOS (wParam position, lParam redraw; returns the old position),
+ * SBM_GETPOS, SBM_SETRANGE (wParam minimum, lParam maximum, no redraw),
+ * SBM_SETRANGEREDRAW (the same, redrawn), SBM_GETRANGE (returns
+ * MAKELONG(minimum, maximum)), SBM_ENABLE_ARROWS (wParam ESB_ flags). */
+#define SBM_SETPOS 0x00E0
+#define SBM_GETPOS 0x00E1
+#define SBM_SETRANGE 0x00E2
+#define SBM_GETRANGE 0x00E3
+#define SBM_ENABLE_ARROWS 0x00E4
+#define SBM_SETRANGEREDRAW 0x00E6
+/* The position is kept within the range; a range of min == max hides a
+ * window's bar (as Windows 3.1 does), and the client area grows. */
+WINAPI_EXPORT int16_t SetScrollPos(HWND window, int16_t bar, int16_t position, BOOL redraw);
+WINAPI_EXPORT int16_t GetScrollPos(HWND window, int16_t bar);
+WINAPI_EXPORT void SetScrollRange(HWND window, int16_t bar, int16_t minimum, int16_t maximum,
+                                  BOOL redraw);
+WINAPI_EXPORT void GetScrollRange(HWND window, int16_t bar, int16_t* minimum, int16_t* maximum);
+WINAPI_EXPORT void ShowScrollBar(HWND window, UINT bar, BOOL show);
+WINAPI_EXPORT BOOL EnableScrollBar(HWND window, UINT bar, UINT arrows);
+
+/* ---- Non-client hit testing and system commands ---------------------------*/
+#define HTERROR (-2)
+#define HTTRANSPARENT (-1)
+#define HTNOWHERE 0
+#define HTCLIENT 1
+#define HTCAPTION 2
+#define HTSYSMENU 3
+#define HTGROWBOX 4
+#define HTSIZE HTGROWBOX
+#define HTMENU 5
+#define HTHSCROLL 6
+#define HTVSCROLL 7
+#define HTMINBUTTON 8
+#define HTREDUCE HTMINBUTTON
+#define HTMAXBUTTON 9
+#define HTZOOM HTMAXBUTTON
+#define HTLEFT 10
+#define HTRIGHT 11
+#define HTTOP 12
+#define HTTOPLEFT 13
+#define HTTOPRIGHT 14
+#define HTBOTTOM 15
+#define HTBOTTOMLEFT 16
+#define HTBOTTOMRIGHT 17
+#define HTBORDER 18
+
+/* WM_GETMINMAXINFO (lParam: MINMAXINFO*), sent before a window is sized
+ * with the mouse or maximised. */
+typedef struct tagMINMAXINFO {
+    POINT ptReserved;
+    POINT ptMaxSize;
+    POINT ptMaxPosition;
+    POINT ptMinTrackSize;
+    POINT ptMaxTrackSize;
+} MINMAXINFO;
+
+/* WM_MOUSEACTIVATE answers. */
+#define MA_ACTIVATE 1
+#define MA_ACTIVATEANDEAT 2
+#define MA_NOACTIVATE 3
+#define MA_NOACTIVATEANDEAT 4
+
+/* WM_SYSCOMMAND commands (the low four bits are the system's own). */
+#define SC_SIZE 0xF000
+#define SC_MOVE 0xF010
+#define SC_MINIMIZE 0xF020
+#define SC_ICON SC_MINIMIZE
+#define SC_MAXIMIZE 0xF030
+#define SC_ZOOM SC_MAXIMIZE
+#define SC_NEXTWINDOW 0xF040
+#define SC_PREVWINDOW 0xF050
+#define SC_CLOSE 0xF060
+#define SC_VSCROLL 0xF070
+#define SC_HSCROLL 0xF080
+#define SC_MOUSEMENU 0xF090
+#define SC_KEYMENU 0xF100
+#define SC_ARRANGE 0xF110
+#define SC_RESTORE 0xF120
+#define SC_TASKLIST 0xF130
+
+/* Mouse message wParam flags. */
+#define MK_LBUTTON 0x0001
+#define MK_RBUTTON 0x0002
+#define MK_SHIFT 0x0004
+#define MK_CONTROL 0x0008
+#define MK_MBUTTON 0x0010
+
+/* More virtual keys (US keyboard). */
+#define VK_LBUTTON 0x01
+#define VK_RBUTTON 0x02
+#define VK_CANCEL 0x03
+#define VK_MBUTTON 0x04
+#define VK_CLEAR 0x0C
+#define VK_PAUSE 0x13
+#define VK_SELECT 0x29
+#define VK_PRINT 0x2A
+#define VK_EXECUTE 0x2B
+#define VK_SNAPSHOT 0x2C
+#define VK_HELP 0x2F
+#define VK_NUMPAD0 0x60
+#define VK_NUMPAD1 0x61
+#define VK_NUMPAD2 0x62
+#define VK_NUMPAD3 0x63
+#define VK_NUMPAD4 0x64
+#define VK_NUMPAD5 0x65
+#define VK_NUMPAD6 0x66
+#define VK_NUMPAD7 0x67
+#define VK_NUMPAD8 0x68
+#define VK_NUMPAD9 0x69
+#define VK_MULTIPLY 0x6A
+#define VK_ADD 0x6B
+#define VK_SEPARATOR 0x6C
+#define VK_SUBTRACT 0x6D
+#define VK_DECIMAL 0x6E
+#define VK_DIVIDE 0x6F
+#define VK_F2 0x71
+#define VK_F3 0x72
+#define VK_F4 0x73
+#define VK_F5 0x74
+#define VK_F6 0x75
+#define VK_F7 0x76
+#define VK_F8 0x77
+#define VK_F9 0x78
+#define VK_F10 0x79
+#define VK_F11 0x7A
+#define VK_F12 0x7B
+#define VK_NUMLOCK 0x90
+#define VK_SCROLL 0x91
+#define VK_OEM_1 0xBA      /* ; : */
+#define VK_OEM_PLUS 0xBB   /* = + */
+#define VK_OEM_COMMA 0xBC  /* , < */
+#define VK_OEM_MINUS 0xBD  /* - _ */
+#define VK_OEM_PERIOD 0xBE /* . > */
+#define VK_OEM_2 0xBF      /* / ? */
+#define VK_OEM_3 0xC0      /* ` ~ */
+#define VK_OEM_4 0xDB      /* [ { */
+#define VK_OEM_5 0xDC      /* \ | */
+#define VK_OEM_6 0xDD      /* ] } */
+#define VK_OEM_7 0xDE      /* ' " */
+
+/* The cursor position in screen coordinates; SetCursorPos moves the mouse
+ * there (a WM_MOUSEMOVE follows). */
+WINAPI_EXPORT void GetCursorPos(POINT* point);
+WINAPI_EXPORT void SetCursorPos(int16_t x, int16_t y);
+/* The screen position of the cursor when the last message was taken. */
+WINAPI_EXPORT DWORD GetMessagePos(void);
+/* Two clicks of a CS_DBLCLKS window's client area within this time (500 ms
+ * by default) and SM_CXDOUBLECLK x SM_CYDOUBLECLK pixels make a double click. */
+WINAPI_EXPORT UINT GetDoubleClickTime(void);
+WINAPI_EXPORT void SetDoubleClickTime(UINT milliseconds);
+WINAPI_EXPORT int16_t GetAsyncKeyState(int16_t virtualKey);
+
+/* ---- Help -----------------------------------------------------------------
+ * WinHelp opens the platform's help viewer on a help file in its own text
+ * format (see the help viewer's documentation). */
+#define HELP_CONTEXT 0x0001
+#define HELP_QUIT 0x0002
+#define HELP_INDEX 0x0003
+#define HELP_CONTENTS 0x0003
+#define HELP_HELPONHELP 0x0004
+#define HELP_SETINDEX 0x0005
+#define HELP_SETCONTENTS 0x0005
+#define HELP_CONTEXTPOPUP 0x0008
+#define HELP_FORCEFILE 0x0009
+#define HELP_KEY 0x0101
+#define HELP_COMMAND 0x0102
+#define HELP_PARTIALKEY 0x0105
+#define HELP_MULTIKEY 0x0201
+#define HELP_SETWINPOS 0x0203
+/* `data` is the topic number for HELP_CONTEXT, HELP_CONTEXTPOPUP and
+ * HELP_SETCONTENTS, and the address of the keyword text for HELP_KEY and
+ * HELP_PARTIALKEY (a DWORD in Windows 3.1; here wide enough for a host
+ * pointer, as LPARAM is). HELP_QUIT closes the viewer. FALSE when the file
+ * cannot be read (a message box says so). */
+WINAPI_EXPORT BOOL WinHelp(HWND owner, LPCSTR helpFile, UINT command, LPARAM data);
+
+/* ---- Sound (the built-in MMSYSTEM module) ---------------------------------
+ * LoadLibrary("MMSYSTEM.DLL") and GetProcAddress(module, "sndPlaySound")
+ * reach BOOL sndPlaySound(LPCSTR dosPath, UINT flags): it plays a .WAV file
+ * when an audio device exists, does nothing otherwise, and returns FALSE for
+ * a file that is missing or not a wave file. */
+#define SND_SYNC 0x0000
+#define SND_ASYNC 0x0001
+#define SND_NODEFAULT 0x0002
+#define SND_MEMORY 0x0004
+#define SND_LOOP 0x0008
+#define SND_NOSTOP 0x0010
+typedef BOOL (*SNDPLAYSOUNDPROC)(LPCSTR soundName, UINT flags);
+
 WINAPI_END
 
 #endif

@@ -1,7 +1,7 @@
 // The GDI handle table and the stock objects.
 //
 // One table holds every GDI object, device contexts included, under 16-bit
-// handles 1 .. 65535. Handles never used are handed out first; after that
+// handles 0x40 .. 65535. Handles never used are handed out first; after that
 // the handle freed longest ago is reused, so a stale handle stays invalid as
 // long as the table allows (the rule of global memory).
 #include "gdi/gdi_core.h"
@@ -14,10 +14,13 @@ namespace gdi {
 namespace {
 
 constexpr uint32_t kHandleCount = 65535;
+// Handles start above the class-background values COLOR_x + 1, so that a
+// brush handle can never be mistaken for a system colour.
+constexpr uint32_t kFirstHandle = 0x40;
 
 struct HandleTable {
     std::vector<std::unique_ptr<Object>> slots = std::vector<std::unique_ptr<Object>>(kHandleCount + 1);
-    uint32_t nextUnused = 1;
+    uint32_t nextUnused = kFirstHandle;
     std::deque<HGDIOBJ> freed;
 
     HGDIOBJ take() {

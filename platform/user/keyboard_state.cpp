@@ -1,5 +1,6 @@
 // The state of the keys and the mouse position as the program sees them,
 // and the translation of key strokes into characters.
+#include "user/input_events.h"
 #include "user/user_internal.h"
 
 #include <array>
@@ -18,31 +19,6 @@ InputState& input() {
     return instance;
 }
 
-bool KeyDown(int virtualKey) { return GetKeyState(static_cast<int16_t>(virtualKey)) < 0; }
-bool KeyToggled(int virtualKey) { return (GetKeyState(static_cast<int16_t>(virtualKey)) & 1) != 0; }
-
-// The character a key gives on a US keyboard with the present shift state,
-// 0 for keys that give none.
-int CharacterOf(WPARAM virtualKey) {
-    bool shift = KeyDown(VK_SHIFT);
-    if (virtualKey >= 'A' && virtualKey <= 'Z') {
-        if (KeyDown(VK_CONTROL) && !KeyDown(VK_MENU)) return virtualKey - 'A' + 1;
-        bool upper = shift != KeyToggled(VK_CAPITAL);
-        return upper ? virtualKey : virtualKey - 'A' + 'a';
-    }
-    if (virtualKey >= '0' && virtualKey <= '9') {
-        static const char kShifted[] = ")!@#$%^&*(";
-        return shift ? kShifted[virtualKey - '0'] : virtualKey;
-    }
-    switch (virtualKey) {
-        case VK_SPACE: return ' ';
-        case VK_RETURN: return '\r';
-        case VK_TAB: return '\t';
-        case VK_BACK: return '\b';
-        case VK_ESCAPE: return 0x1B;
-        default: return 0;
-    }
-}
 
 }  // namespace
 
@@ -72,7 +48,7 @@ BOOL TranslateMessage(const MSG* msg) {
         charMessage = WM_SYSCHAR;
     else
         return FALSE;
-    int character = wm::CharacterOf(msg->wParam);
+    int character = wm::UsLayoutCharacter(msg->wParam);
     if (character == 0) return FALSE;
     return PostMessage(msg->hwnd, charMessage, static_cast<WPARAM>(character), msg->lParam);
 }
