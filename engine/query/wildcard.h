@@ -1,0 +1,14 @@
+// Wildcard patterns of the Like operator: '*' matches any run of characters
+// (also none), '?' any one character, every other character itself (exactly:
+// callers upper-case both sides first). There is no escape character.
+#pragma once
+
+#include <string_view>
+
+namespace vn::engine {
+
+// Whether the whole `text` matches `pattern`. Time is bounded by the product
+// of the lengths, however many '*' the pattern holds.
+bool WildcardMatch(std::string_view text, std::string_view pattern);
+
+}  // namespace vn::engine
