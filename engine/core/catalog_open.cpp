@@ -16,9 +16,12 @@
 //  4. A failure before the commit deletes every temporary file: the data
 //     files on disk are untouched.
 //  5. Index files are checked (and rebuilt) only after the commit, against
-//     the committed data files.
+//     the committed data files (index_check.cpp).
 //  6. DBN_BUSY goes to the session's NotifyWindow before step 2 and DBN_DONE
 //     after the last step, whatever the outcome.
+//  7. Before any file is checked, a commit journal left in a data or index
+//     directory of the catalog is completed or discarded, so that the checks
+//     see the files as the last commit left them.
 //
 //      loaded ──check tables──► pending files ──commit──► indexes ──► open
 //        ▲            │ failure                  │ failure      │ failure
@@ -37,6 +40,7 @@
 #include "engine/core/table_def.h"
 #include "engine/core/table_file.h"
 #include "engine/core/table_object.h"
+#include "engine/query/journal.h"
 
 namespace vn::engine {
 
@@ -104,6 +108,22 @@ bool EachBaseTable(CatalogRecord& catalog, Each each) {
     return true;
 }
 
+// Note 7: each data and index directory of the base tables, once.
+bool RecoverCatalogJournals(SessionRecord& session, CatalogRecord& catalog) {
+    std::vector<std::string> done;
+    auto recover = [&](std::string directory) {
+        const std::string identity = FileIdentity(directory);
+        for (const std::string& seen : done)
+            if (seen == identity) return true;
+        done.push_back(identity);
+        return RecoverJournals(session, directory);
+    };
+    return EachBaseTable(catalog, [&](TableDef& table) {
+        return table.foreignFormat ||
+               (recover(DataDirectory(catalog, table)) && recover(IndexDirectory(catalog, table)));
+    });
+}
+
 }  // namespace
 
 const PendingFile& PendingFileList::Add(TableDef& table, const std::string& directory,
@@ -118,8 +138,9 @@ const PendingFile& PendingFileList::Add(TableDef& table, const std::string& dire
 bool OpenCatalog(SessionRecord& session, CatalogRecord& catalog) {
     Notify(session, DBN_BUSY);
     PendingFileList pending;
-    bool ok = EachBaseTable(
-        catalog, [&](TableDef& table) { return CheckTableFile(session, catalog, table, pending); });
+    bool ok = RecoverCatalogJournals(session, catalog) && EachBaseTable(catalog, [&](TableDef& table) {
+        return CheckTableFile(session, catalog, table, pending);
+    });
     if (ok) {
         ok = CommitPendingFiles(session, catalog, pending);
     } else {

@@ -1,6 +1,6 @@
-// The stages of a catalog open that belong to table restructuring and to
-// index maintenance. Until those are joined in, a data file is taken as it is
-// and index files are left for the B-tree operations to open.
+// The stage of a catalog open that belongs to table restructuring. Until it
+// is joined in, a data file is taken as it is. (The index check is in
+// index_check.cpp.)
 #include "engine/core/catalog_open.h"
 
 namespace vn::engine {
@@ -9,7 +9,5 @@ RestructureResult RestructureIfChanged(SessionRecord&, CatalogRecord&, TableDef&
                                        PendingFileList&) {
     return RestructureResult::Unchanged;
 }
-
-bool CheckAndRebuildIndexes(SessionRecord&, CatalogRecord&, TableDef&) { return true; }
 
 }  // namespace vn::engine

@@ -1,15 +1,273 @@
 #include "engine/core/open_table.h"
 
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "engine/core/catalog.h"
+#include "engine/core/catalog_open.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/error_text.h"
+#include "engine/core/handle_checks.h"
+#include "engine/core/session.h"
+#include "engine/core/table_def.h"
+#include "engine/core/table_file.h"
+#include "engine/core/table_object.h"
+#include "engine/storage/btree.h"
+
 namespace vn::engine {
 
-HandleObject<OpenTable> NewOpenTable() { return NewHandleObject<OpenTable>(); }
+namespace {
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+bool FileExists(SessionRecord& session, const std::string& path) {
+    FileRecordPtr file = MakeFileRecord(session, path);
+    if (!file) return false;
+    const bool present = file->Open();
+    file->Close();
+    return present;
+}
+
+// Step 3: a snapshot table whose data file is missing gets an empty one and
+// its indexes are numbered. (Filling snapshots belongs to index management.)
+bool PrepareSnapshotFile(SessionRecord& session, TableDef& def) {
+    if (!def.snapshot || def.IsDerived()) return true;
+    const std::string path = DataFilePath(def);
+    if (FileExists(session, path)) return true;
+    if (!CreateEmptyTableFile(session, def, path)) {
+        AppendError(session, "Error creating snapshot file.");
+        return false;
+    }
+    uint16_t n = 0;
+    for (auto& index : def.indexes) index->sequenceNumber = ++n;
+    return true;
+}
+
+// The cursor's own row source: a clone of the table's, or for a base table
+// without one, a base-table object attached to the definition.
+std::shared_ptr<TableObject> CursorObject(SessionRecord& session, const TableDef& def) {
+    if (def.rowSource) return def.rowSource->Clone(session);
+    if (def.IsDerived()) {
+        // Derived tables get their evaluation tree from the relational
+        // expression unit.
+        AppendError(session, "Invalid join tree in \"GetLeftTable\".");
+        return nullptr;
+    }
+    return BaseTableObject::Attach(session, def.ownHandle);
+}
+
+ColumnRef RefOf(const ColumnDef& column, bool visible) {
+    ColumnRef ref;
+    ref.kind = column.type;
+    ref.name = column.name;
+    ref.qualifiedName = column.QualifiedName();
+    ref.width = column.Width();
+    ref.decimals = column.Decimals();
+    ref.visible = visible;
+    ref.owner = &column;
+    ref.id = column.id;
+    return ref;
+}
+
+// Step 4: column map and index list.
+bool BuildMaps(SessionRecord& session, OpenTable& open, TableDef& def) {
+    BaseTableObject* base = open.object->LeftmostBase();
+    open.columns.reserve(def.columns.size());
+    open.columnRefs.reserve(def.columns.size());
+    for (const auto& column : def.columns) {
+        const bool visible = std::find(def.definitionOrder.begin(), def.definitionOrder.end(),
+                                       column.get()) != def.definitionOrder.end();
+        ColumnMapEntry entry;
+        entry.column = column.get();
+        entry.base = base;
+        entry.offset = base ? base->ColumnLocation(*column) : -1;
+        entry.visible = visible;
+        open.columns.push_back(entry);
+        open.columnRefs.push_back(RefOf(*column, visible));
+    }
+    open.indexes.reserve(def.indexes.size());
+    for (const auto& index : def.indexes) {
+        IndexListEntry entry;
+        entry.index = index.get();
+        entry.file = MakeFileRecord(session, IndexFilePath(def, index->sequenceNumber));
+        if (!entry.file) return false;
+        for (const ColumnDef* column : index->columns)
+            for (std::size_t i = 0; i < open.columns.size(); ++i)
+                if (open.columns[i].column == column) entry.keyColumns.push_back(i);
+        if (base) base->AttachIndexFile(index.get(), entry.file);
+        open.indexes.push_back(std::move(entry));
+    }
+    return true;
+}
+
+bool AlreadyOpenIn(const SessionRecord& session, TableDefHandle def) {
+    for (uint16_t i = 1; i <= session.openTables.Count(); ++i) {
+        const OpenTable* open = FindOpenTable(session.openTables.Get(i));
+        if (open && open->tableDef == def) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// ---- The record -------------------------------------------------------------
+
+HandleObject<OpenTable> NewOpenTable() {
+    auto created = NewHandleObject<OpenTable>();
+    if (created.object) created.object->ownHandle = created.handle;
+    return created;
+}
+
+BaseTableObject* OpenTable::LeftmostBase() const {
+    return object ? object->LeftmostBase() : nullptr;
+}
+
+bool OpenTable::OnRow() const {
+    const BaseTableObject* base = LeftmostBase();
+    return base && base->CurrentRow() != 0;
+}
+
+std::string OpenTable::ColumnText(std::size_t position) const {
+    if (position >= columns.size()) return {};
+    const ColumnMapEntry& entry = columns[position];
+    if (!entry.base || entry.offset < 0) return {};
+    const std::vector<uint8_t>& row = entry.base->Buffer();
+    const std::size_t offset = static_cast<std::size_t>(entry.offset);
+    if (offset >= row.size()) return {};
+    const std::size_t width =
+        std::min<std::size_t>(static_cast<std::size_t>(entry.column->Width()), row.size() - offset);
+    const auto* begin = reinterpret_cast<const char*>(row.data() + offset);
+    const void* zero = std::memchr(begin, 0, width);
+    const std::size_t n = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - begin) : width;
+    return std::string(begin, n);
+}
+
+std::vector<std::size_t> OpenTable::VisibleColumns() const {
+    std::vector<std::size_t> visible;
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (columns[i].visible) visible.push_back(i);
+    return visible;
+}
+
+const ColumnRef* CursorConditionTable::FindColumn(SessionRecord& session, std::string_view name) {
+    return FindColumnByName(session, table_.columnRefs, name, true);
+}
+
+bool CursorConditionTable::ColumnText(SessionRecord& session, const ColumnRef& column,
+                                      std::string* text) {
+    const ColumnRef* begin = table_.columnRefs.data();
+    const ColumnRef* end = begin + table_.columnRefs.size();
+    if (&column < begin || &column >= end) {
+        AppendError(session, kMissingColumnText);
+        return false;
+    }
+    if (text) *text = table_.ColumnText(table_.PositionOf(column));
+    return true;
+}
+
+const ColumnRef* FindCursorColumn(SessionRecord& session, OpenTable& table,
+                                  std::string_view name) {
+    return table.conditions.FindColumn(session, name);
+}
+
+// ---- Opening and closing ------------------------------------------------------
+
+// Steps:
+//   1. the table is in an opened catalog of some session;
+//   2. this session has no cursor on it yet;
+//   3. a snapshot table's missing data file is made empty;
+//   4. the record: check words and handles, the cloned row source, the
+//      column map and the index list;
+//   5. the handle joins the session's open tables; an own-format table's
+//      indexes are checked (and rebuilt) now.
+TableHandle OpenTableFor(SessionRecord& session, std::string_view tableName) {
+    TableDef* def = FindOpenTableDef(tableName);
+    if (!def) {
+        AppendError(session, "The table " + Quoted(tableName) +
+                                 " does not exist in any of the opened catalogs.");
+        return 0;
+    }
+    if (AlreadyOpenIn(session, def->ownHandle)) {
+        AppendError(session, "The table " + Quoted(tableName) + " is already open.");
+        return 0;
+    }
+    if (!PrepareSnapshotFile(session, *def)) return 0;
+
+    auto created = NewOpenTable();
+    if (!created.object) {
+        AppendError(session, "Out of memory.");
+        return 0;
+    }
+    OpenTable& open = *created.object;
+    open.tableDef = def->ownHandle;
+    open.owner = session.ownHandle;
+    bool ok = false;
+    try {
+        open.object = CursorObject(session, *def);
+        ok = open.object && BuildMaps(session, open, *def);
+    } catch (const std::bad_alloc&) {
+        AppendError(session, "Out of memory.");
+        ok = false;
+    }
+    if (!ok || !session.openTables.Append(created.handle)) {
+        if (ok) AppendError(session, "Out of memory.");
+        CloseOpenTable(created.handle);
+        return 0;
+    }
+    if (!def->IsDerived() && !def->foreignFormat) {
+        CatalogRecord* catalog = LockCatalog(def->catalog);
+        if (!catalog || !CheckAndRebuildIndexes(session, *catalog, *def)) {
+            AppendError(session, "Error opening table.");
+            CloseOpenTable(created.handle);
+            return 0;
+        }
+    }
+    return created.handle;
+}
 
 void CloseOpenTable(TableHandle table) {
-    if (OpenTable* record = Lock<OpenTable>(table)) {
-        record->checkWords[0] = 0;
-        record->checkWords[1] = 0;
+    OpenTable* open = FindOpenTable(table);
+    if (!open) return;
+    open->checkWords[0] = 0;
+    open->checkWords[1] = 0;
+    SessionRecord* session = FindSession(open->owner);
+    if (session) session->openTables.Delete(session->openTables.Find(table));
+    for (IndexListEntry& entry : open->indexes) {
+        if (entry.file && session)
+            ReleaseFileRecord(*session, std::move(entry.file));
+        else if (entry.file)
+            entry.file->Close();
+        entry.file.reset();
     }
+    open->indexes.clear();
+    if (open->object) {
+        if (session) {
+            open->object->Release(*session);
+        } else {
+            open->object->CloseFiles(kDataFileMask);
+        }
+        open->object.reset();
+    }
+    open->columns.clear();
+    open->columnRefs.clear();
+    open->rowWhereScratch.clear();
     FreeHandleObject(table);
+}
+
+void CloseCursorsOnTable(TableDefHandle tableDef) {
+    std::vector<TableHandle> doomed;
+    const HandleList& sessions = Engine().sessions;
+    for (uint16_t s = 1; s <= sessions.Count(); ++s) {
+        SessionRecord* session = FindSession(sessions.Get(s));
+        if (!session) continue;
+        for (uint16_t i = 1; i <= session->openTables.Count(); ++i) {
+            TableHandle handle = session->openTables.Get(i);
+            const OpenTable* open = FindOpenTable(handle);
+            if (open && open->tableDef == tableDef) doomed.push_back(handle);
+        }
+    }
+    for (TableHandle handle : doomed) CloseOpenTable(handle);
 }
 
 }  // namespace vn::engine

@@ -296,6 +296,10 @@ void BaseTableObject::Release(SessionRecord& session) {
     buffer_.shrink_to_fit();
     rowWhere_ = RowWhereState();
     currentRow_ = 0;
+    indexFiles_.clear();
+    currentKey_.clear();
+    keyIndex_ = nullptr;
+    fileRow_ = 0;
 }
 
 }  // namespace vn::engine

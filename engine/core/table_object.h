@@ -20,7 +20,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/file_layer.h"
@@ -41,6 +44,13 @@ struct RowRead {
     bool found = false;
     bool deleted = false;
 };
+
+// Keyed navigation modes.
+enum class KeyedMode : int16_t { First = 1, Last = 2, Next = 3, Previous = 4 };
+
+// The key text that stands for the position after the last key (one
+// character 255); the empty key stands for the position before the first.
+inline constexpr std::string_view kKeyAfterLast = "\xFF";
 
 // The state of a row-where search (condition, the index chosen for it and
 // its key text); the condition's items are filled in by the condition
@@ -87,6 +97,37 @@ public:
     // Gives up the buffer and the files (inside a transaction the file
     // records go to the transaction) and the row-where condition.
     virtual void Release(SessionRecord& session) = 0;
+
+    // ---- Moves ------------------------------------------------------------
+    // Every move clears `found` and sets it when a row was reached; reaching
+    // either end is no failure. `order` is the cursor's order index (null:
+    // the object's own order). Deleted rows, and rows for which the object's
+    // own condition is false, are stepped over.
+    virtual bool FirstRow(SessionRecord& session, const IndexDef* order, bool& found) = 0;
+    virtual bool LastRow(SessionRecord& session, const IndexDef* order, bool& found) = 0;
+    virtual bool NextRow(SessionRecord& session, const IndexDef* order, bool& found) = 0;
+    virtual bool PrevRow(SessionRecord& session, const IndexDef* order, bool& found) = 0;
+    // Keyed navigation in an index of the table (mode First: the first key
+    // at or after `key`; Last: the last key that begins with `key`; Next and
+    // Previous: from the current key). Keys that do not begin with `key`
+    // count as not found.
+    virtual bool KeyedNavigation(SessionRecord& session, KeyedMode mode, std::string_view key,
+                                 const IndexDef* index, bool& found) = 0;
+    // The key text of the current row buffer for that index (MakeKey).
+    virtual bool MakeKey(SessionRecord& session, const IndexDef& index, std::string& key) const = 0;
+    // The number of base tables under the object, and the current RowRef of
+    // each, left to right.
+    virtual std::size_t BaseTableCount() const = 0;
+    virtual void CurrentRowRefs(std::vector<RowRef>& refs) const = 0;
+    // Reads the rows named by `refs` (one per base table, left to right);
+    // with an order index the current key in it is rebuilt from the row, so
+    // that next and previous continue from there. On failure the object's
+    // row and position are as before.
+    virtual bool ReadRowsByRef(SessionRecord& session, std::span<const RowRef> refs,
+                               const IndexDef* order) = 0;
+    // The leftmost base-table object: the one whose current row decides
+    // whether a cursor is on a row.
+    virtual class BaseTableObject* LeftmostBase() = 0;
 };
 
 class BaseTableObject final : public TableObject {
@@ -112,6 +153,26 @@ public:
     bool ReadRowByReference(SessionRecord& session, const std::vector<RowRef>& list,
                             std::size_t position, RowRead& read) override;
     void Release(SessionRecord& session) override;
+
+    bool FirstRow(SessionRecord& session, const IndexDef* order, bool& found) override;
+    bool LastRow(SessionRecord& session, const IndexDef* order, bool& found) override;
+    bool NextRow(SessionRecord& session, const IndexDef* order, bool& found) override;
+    bool PrevRow(SessionRecord& session, const IndexDef* order, bool& found) override;
+    bool KeyedNavigation(SessionRecord& session, KeyedMode mode, std::string_view key,
+                         const IndexDef* index, bool& found) override;
+    bool MakeKey(SessionRecord& session, const IndexDef& index, std::string& key) const override;
+    std::size_t BaseTableCount() const override { return 1; }
+    void CurrentRowRefs(std::vector<RowRef>& refs) const override { refs.push_back(currentRow_); }
+    bool ReadRowsByRef(SessionRecord& session, std::span<const RowRef> refs,
+                       const IndexDef* order) override;
+    BaseTableObject* LeftmostBase() override { return this; }
+
+    // The index files the moves search: the cursor hands over the record of
+    // each index file it keeps (shared with its index list).
+    void AttachIndexFile(const IndexDef* index, FileRecordPtr file);
+    bool SequentialAccess() const { return sequential_; }
+    // The key text of the current position in the index the last move used.
+    const std::string& CurrentKey() const { return currentKey_; }
 
     TableDefHandle TableDefinition() const { return tableDef_; }
     UserHandle User() const { return user_; }
@@ -146,6 +207,41 @@ private:
     std::string tableName_;
     bool sequential_ = false;
     bool keptOpen_ = false;  // opened by a row operation under sequential access
+
+    // ---- Navigation (base_moves.cpp) ----
+    // Design notes:
+    //  1. A position is kept in two forms: fileRow_ for file order (0 before
+    //     the first row, kAfterLastRow after the last) and currentKey_ for
+    //     index order ("" before the first key, kKeyAfterLast after the
+    //     last), the latter valid for the index keyIndex_ only.
+    //  2. A move in another order than the last one rebuilds the position
+    //     from the current row (its row number, or its key made afresh), so
+    //     that changing the order does not move the cursor.
+    //  3. A move that runs off either end leaves no current row (RowRef 0)
+    //     and the position just beyond that end: the opposite move then
+    //     reaches the row at that end.
+    static constexpr int64_t kAfterLastRow = INT64_MAX;
+    enum class Direction { Forward, Backward };
+    bool Step(SessionRecord& session, const IndexDef* order, Direction direction, bool& found);
+    bool StepInFileOrder(SessionRecord& session, Direction direction, bool& found);
+    bool StepInIndex(SessionRecord& session, const IndexDef& index, Direction direction,
+                     bool& found);
+    bool StepByKeyedNavigation(SessionRecord& session, const IndexDef& index,
+                               Direction direction, bool& found);
+    // Step 1 of keyed navigation: the index's file record, or null with
+    // "Join error - Btree not matched." / "Missing Btree instance.".
+    FileRecord* IndexFileFor(SessionRecord& session, const IndexDef* index);
+    // Makes the position in `index` agree with the current row (note 2).
+    bool SyncKey(SessionRecord& session, const IndexDef& index);
+    // Whether the current row passes the object's own condition; false (and
+    // the move fails) when it cannot be evaluated.
+    bool RowPassesCondition(SessionRecord& session, bool& passes);
+    void RunOffEnd(Direction direction, const IndexDef* index);
+
+    int64_t fileRow_ = 0;
+    std::string currentKey_;
+    const IndexDef* keyIndex_ = nullptr;
+    std::vector<std::pair<const IndexDef*, FileRecordPtr>> indexFiles_;
 };
 
 }  // namespace vn::engine

@@ -189,6 +189,127 @@ VNRDBMS_API int16_t DB_ROLLBACKWORK(UserHandle user);
 /* 1 while a transaction is open, else 0. */
 VNRDBMS_API int16_t DB_TRANSACTIONINPROGRESS(UserHandle user);
 
+/* ---- Tables, cursors and column access ---------------------------------
+ *
+ * A TableHandle is a cursor over a table's rows: a current row (none until a
+ * move reaches one), an optional order index and the table's visible
+ * columns. A session holds at most one cursor per table. Out flags of the
+ * plain forms are one byte; the _C forms take the address of a 16-bit flag
+ * instead and set it to 0 or 1. Every other result is 1 for success and 0
+ * for failure unless said otherwise.
+ *
+ * Opens a cursor on a table of an opened catalog (of any session); its index
+ * files are checked and missing ones rebuilt. 0 on failure. */
+VNRDBMS_API TableHandle DB_OPENTABLE(UserHandle user, const char* table);
+/* Releases the cursor; its handle becomes invalid. */
+VNRDBMS_API int16_t DB_CLOSETABLE(UserHandle user, TableHandle table);
+/* Takes a table out of its loaded catalog until the catalog is loaded again
+ * (the catalog file and an ordinary table's data file are untouched). Every
+ * cursor on it, in any session, is closed: their handles become invalid. */
+VNRDBMS_API int16_t DB_DROPTABLE(UserHandle user, const char* table);
+/* Orders the cursor by the first index whose key begins with the named
+ * columns ("A + B"); "" or NULL returns to file order. The cursor is not
+ * moved. */
+VNRDBMS_API int16_t DB_SETORDER(UserHandle user, TableHandle table, const char* order);
+/* *type := 1 for a base table, 2 for a derived one. */
+VNRDBMS_API int16_t DB_TABLETYPE(UserHandle user, const char* table, int16_t* type);
+VNRDBMS_API int16_t DB_TABLETYPE_C(UserHandle user, const char* table, int16_t* type);
+
+/* Moves: *found is cleared, then set when a row was reached. Deleted rows
+ * are stepped over. Running off either end is no failure (result 1, flag
+ * clear) and leaves the cursor on no row; the opposite move then reaches
+ * the row at that end. */
+VNRDBMS_API int16_t DB_GETFIRSTROW(UserHandle user, TableHandle table, uint8_t* found);
+VNRDBMS_API int16_t DB_GETLASTROW(UserHandle user, TableHandle table, uint8_t* found);
+VNRDBMS_API int16_t DB_GETNEXTROW(UserHandle user, TableHandle table, uint8_t* found);
+VNRDBMS_API int16_t DB_GETPREVROW(UserHandle user, TableHandle table, uint8_t* found);
+VNRDBMS_API int16_t DB_GETFIRSTROW_C(UserHandle user, TableHandle table, int16_t* found);
+VNRDBMS_API int16_t DB_GETLASTROW_C(UserHandle user, TableHandle table, int16_t* found);
+VNRDBMS_API int16_t DB_GETNEXTROW_C(UserHandle user, TableHandle table, int16_t* found);
+VNRDBMS_API int16_t DB_GETPREVROW_C(UserHandle user, TableHandle table, int16_t* found);
+/* Live (deleted) rows of a base table. */
+VNRDBMS_API int16_t DB_GETNUMROWS(UserHandle user, TableHandle table, int32_t* count);
+VNRDBMS_API int16_t DB_GETNUMROWS_C(UserHandle user, TableHandle table, int32_t* count);
+VNRDBMS_API int16_t DB_GETNUMDELETIONS(UserHandle user, TableHandle table, int32_t* count);
+VNRDBMS_API int16_t DB_GETNUMDELETIONS_C(UserHandle user, TableHandle table, int32_t* count);
+
+/* Values of the current row. Columns are named plainly or as
+ * "Table.Column"; numbers count the visible columns from 1. Text buffers
+ * must hold the column width + 1 bytes (dates: 256). On failure a text
+ * buffer holds "". */
+VNRDBMS_API int16_t DB_GETTEXT(UserHandle user, TableHandle table, const char* column,
+                               char* buffer);
+VNRDBMS_API int16_t DB_GETTEXT_POS(UserHandle user, TableHandle table, int16_t column,
+                                   char* buffer);
+VNRDBMS_API int16_t DB_GETDEFAULT_POS(UserHandle user, TableHandle table, int16_t column,
+                                      char* buffer);
+VNRDBMS_API int16_t DB_GETTEXTLENGTH(UserHandle user, TableHandle table, const char* column,
+                                     int16_t* length);
+VNRDBMS_API int16_t DB_GETTEXTLENGTH_C(UserHandle user, TableHandle table, const char* column,
+                                       int16_t* length);
+VNRDBMS_API int16_t DB_GETTEXTLENGTH_POS(UserHandle user, TableHandle table, int16_t column,
+                                         int16_t* length);
+VNRDBMS_API int16_t DB_GETTEXTLENGTH_POS_C(UserHandle user, TableHandle table, int16_t column,
+                                           int16_t* length);
+/* Blanks are trimmed; a blank field is 0. */
+VNRDBMS_API int16_t DB_GETINT(UserHandle user, TableHandle table, const char* column,
+                              int32_t* value);
+VNRDBMS_API int16_t DB_GETINT_C(UserHandle user, TableHandle table, const char* column,
+                                int32_t* value);
+/* A 6-byte real: byte 0 the exponent biased by 129 (0: the value 0), bytes 1
+ * to 5 the mantissa little-endian with the sign in the top bit of byte 5. */
+VNRDBMS_API int16_t DB_GETREAL(UserHandle user, TableHandle table, const char* column,
+                               uint8_t real[6]);
+/* The date in the session's default format ("" for an empty date). */
+VNRDBMS_API int16_t DB_GETDATE(UserHandle user, TableHandle table, const char* column,
+                               char* buffer);
+VNRDBMS_API int16_t DB_GETFORMATTEDDATE(UserHandle user, TableHandle table, const char* column,
+                                        const char* format, char* buffer);
+
+/* Column descriptions. Names take 41-byte buffers, qualified names 82. */
+/* The number of visible columns; 0 for a bad handle. */
+VNRDBMS_API int16_t DB_NUMCOLUMNS(UserHandle user, TableHandle table);
+VNRDBMS_API int16_t DB_COLUMNNAME(UserHandle user, TableHandle table, int16_t column,
+                                  char* buffer);
+VNRDBMS_API int16_t DB_QUALIFIEDCOLUMNNAME(UserHandle user, TableHandle table, int16_t column,
+                                           char* buffer);
+/* Positions count the table's definition-order list from 1. */
+VNRDBMS_API int16_t DB_COLUMNPOS(UserHandle user, TableHandle table, const char* column,
+                                 int16_t* position);
+VNRDBMS_API int16_t DB_COLUMNPOS_C(UserHandle user, TableHandle table, const char* column,
+                                   int16_t* position);
+/* Type codes DB_CHARACTER, DB_NUMERIC, DB_DATE, DB_AUTOKEY. */
+VNRDBMS_API int16_t DB_COLUMNTYPE(UserHandle user, TableHandle table, int16_t position,
+                                  int16_t* type);
+VNRDBMS_API int16_t DB_COLUMNTYPE_C(UserHandle user, TableHandle table, int16_t position,
+                                    int16_t* type);
+/* The width (Date 8). */
+VNRDBMS_API int16_t DB_COLUMNWIDTH(UserHandle user, TableHandle table, int16_t position,
+                                   int16_t* width);
+VNRDBMS_API int16_t DB_COLUMNWIDTH_C(UserHandle user, TableHandle table, int16_t position,
+                                     int16_t* width);
+
+/* Definition-level column functions: no messages; 0 or "" for anything not
+ * found. Positions count the definition-order list from 1. */
+VNRDBMS_API TableDefHandle DB_VNTABLEHANDLE(const char* table);
+VNRDBMS_API int16_t DB_VNNUMCOLUMNS(TableDefHandle table);
+VNRDBMS_API int16_t DB_VNCOLPOS(UserHandle user, TableDefHandle table, const char* column);
+VNRDBMS_API int16_t DB_VNCOLNAME(TableDefHandle table, int16_t position, char* buffer);
+VNRDBMS_API int16_t DB_VNQUALIFIEDCOLNAME(TableDefHandle table, int16_t position,
+                                          char* buffer);
+VNRDBMS_API int16_t DB_VNCOLTYPE(UserHandle user, TableDefHandle table, int16_t position);
+VNRDBMS_API int16_t DB_VNCOLWIDTH(TableDefHandle table, int16_t position);
+VNRDBMS_API int16_t DB_VNCOLDECIMALS(TableDefHandle table, int16_t position);
+
+/* Row references: 4 bytes per base table under the table (left to right),
+ * then a zero byte. DB_GETREFSIZE gives the bytes a reference takes (0 for
+ * a bad handle). */
+VNRDBMS_API int16_t DB_GETREFSIZE(UserHandle user, TableHandle table);
+VNRDBMS_API int16_t DB_MAKEROWREF(UserHandle user, TableHandle table, char* buffer);
+/* 1 when every row named was read and the cursor is on it; 0 otherwise (the
+ * cursor stays where it was). */
+VNRDBMS_API int16_t DB_GETROWBYREF(UserHandle user, TableHandle table, const char* reference);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,364 @@
+// Moves of a base-table object: first, last, next and previous row in file
+// order or in the order of an index, keyed navigation, make key and reading
+// rows back by reference.
+//
+//   first     position before the first row/key, then next
+//   last      position after the last row/key, then previous
+//   next/prev with the object's own (row-where) index: keyed navigation
+//             modes 3/4 from the current key, 1/2 when there is no current
+//             row; with another index: the first key greater (">") or less
+//             ("<") than the current key, ">=" the empty key from the start;
+//             without an index: the row number plus or minus one.
+//
+// Deleted rows and rows failing the object's own condition are stepped over.
+// The data file and the index file are kept open while one move steps.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "common/text.h"
+#include "engine/core/error_text.h"
+#include "engine/core/handle_checks.h"
+#include "engine/core/key_defs.h"
+#include "engine/core/session.h"
+#include "engine/core/table_def.h"
+#include "engine/core/table_object.h"
+#include "engine/storage/btree.h"
+#include "engine/storage/make_key.h"
+
+namespace vn::engine {
+
+namespace {
+
+constexpr std::string_view kBtreeNotMatched = "Join error - Btree not matched.";
+constexpr std::string_view kMissingBtree = "Missing Btree instance.";
+constexpr std::string_view kDeletedRowReached = "Attempt to read a deleted row.";
+constexpr std::string_view kConditionFailed = "Error evaluating condition.";
+
+// Sequential access on the data file, and the index file open, for the
+// length of one move; what was open before stays open.
+class MoveScope {
+public:
+    explicit MoveScope(BaseTableObject& object, FileRecord* indexFile = nullptr)
+        : object_(object), wasSequential_(object.SequentialAccess()), indexFile_(indexFile) {
+        object_.SetSequentialAccess(true);
+        if (indexFile_ && !indexFile_->IsOpen()) openedIndex_ = indexFile_->Open();
+    }
+    ~MoveScope() {
+        if (openedIndex_) indexFile_->Close();
+        if (!wasSequential_) object_.SetSequentialAccess(false);
+    }
+    MoveScope(const MoveScope&) = delete;
+    MoveScope& operator=(const MoveScope&) = delete;
+
+private:
+    BaseTableObject& object_;
+    bool wasSequential_;
+    FileRecord* indexFile_;
+    bool openedIndex_ = false;
+};
+
+// The search key of mode 2: k with its last character increased by one, so
+// that "<" finds the last key beginning with k. An empty k (or one ending in
+// 255) searches from after every key that begins with it.
+std::string AfterPrefix(std::string_view k) {
+    std::string key(k);
+    if (key.empty() || static_cast<uint8_t>(key.back()) == 0xFF) return key + std::string(kKeyAfterLast);
+    key.back() = static_cast<char>(static_cast<uint8_t>(key.back()) + 1);
+    return key;
+}
+
+// Stored keys are upper case; so is the prefix compared with them.
+bool BeginsWithPrefix(std::string_view key, std::string_view prefix) {
+    if (key.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (key[i] != text::UpperChar(prefix[i])) return false;
+    return true;
+}
+
+RowRef RowOfEntry(const FindResult& result) {
+    return result.rowRefs.empty() ? 0 : static_cast<RowRef>(result.rowRefs.front());
+}
+
+}  // namespace
+
+void BaseTableObject::AttachIndexFile(const IndexDef* index, FileRecordPtr file) {
+    for (auto& [known, record] : indexFiles_)
+        if (known == index) {
+            record = std::move(file);
+            return;
+        }
+    indexFiles_.emplace_back(index, std::move(file));
+}
+
+FileRecord* BaseTableObject::IndexFileFor(SessionRecord& session, const IndexDef* index) {
+    const TableDef* def = Definition(session);
+    if (!def) return nullptr;
+    const bool belongs =
+        index && std::any_of(def->indexes.begin(), def->indexes.end(),
+                             [&](const auto& own) { return own.get() == index; });
+    if (!belongs) {
+        AppendError(session, kBtreeNotMatched);
+        return nullptr;
+    }
+    if (index->btree && index->btree->header.magic == kBtreeMagic)
+        for (const auto& [known, record] : indexFiles_)
+            if (known == index && record) return record.get();
+    AppendError(session, kMissingBtree);
+    return nullptr;
+}
+
+// The call point of the object's own condition (the working copy of a
+// RESTRICT node carries one). An empty condition accepts every row; the
+// condition language's evaluation is joined in here.
+bool BaseTableObject::RowPassesCondition(SessionRecord&, bool& passes) {
+    passes = true;
+    return true;
+}
+
+bool BaseTableObject::MakeKey(SessionRecord& session, const IndexDef& index,
+                              std::string& key) const {
+    if (!index.btree) {
+        AppendError(session, kMissingBtree);
+        return false;
+    }
+    std::vector<std::string_view> texts;
+    texts.reserve(index.columns.size());
+    for (const ColumnDef* column : index.columns) {
+        const int32_t offset = ColumnLocation(*column);
+        if (offset < 0 || static_cast<std::size_t>(offset) > buffer_.size()) {
+            AppendError(session, "Missing column in table instance.");
+            return false;
+        }
+        std::string_view row(reinterpret_cast<const char*>(buffer_.data()), buffer_.size());
+        texts.push_back(row.substr(static_cast<std::size_t>(offset),
+                                   static_cast<std::size_t>(column->Width())));
+    }
+    key = vn::engine::MakeKey(*index.btree, texts, static_cast<uint32_t>(currentRow_));
+    return true;
+}
+
+bool BaseTableObject::SyncKey(SessionRecord& session, const IndexDef& index) {
+    if (keyIndex_ == &index) return true;
+    if (currentRow_ > 0) {
+        if (!MakeKey(session, index, currentKey_)) return false;
+    } else {
+        currentKey_ = fileRow_ == kAfterLastRow ? std::string(kKeyAfterLast) : std::string();
+    }
+    keyIndex_ = &index;
+    return true;
+}
+
+void BaseTableObject::RunOffEnd(Direction direction, const IndexDef* index) {
+    currentRow_ = 0;
+    const bool forward = direction == Direction::Forward;
+    fileRow_ = forward ? kAfterLastRow : 0;
+    currentKey_ = forward ? std::string(kKeyAfterLast) : std::string();
+    keyIndex_ = index;
+}
+
+bool BaseTableObject::FirstRow(SessionRecord& session, const IndexDef* order, bool& found) {
+    currentRow_ = 0;
+    fileRow_ = 0;
+    currentKey_.clear();
+    keyIndex_ = order ? order : rowWhere_.index;
+    return NextRow(session, order, found);
+}
+
+bool BaseTableObject::LastRow(SessionRecord& session, const IndexDef* order, bool& found) {
+    currentRow_ = 0;
+    fileRow_ = kAfterLastRow;
+    currentKey_ = std::string(kKeyAfterLast);
+    keyIndex_ = order ? order : rowWhere_.index;
+    return PrevRow(session, order, found);
+}
+
+bool BaseTableObject::NextRow(SessionRecord& session, const IndexDef* order, bool& found) {
+    return Step(session, order, Direction::Forward, found);
+}
+
+bool BaseTableObject::PrevRow(SessionRecord& session, const IndexDef* order, bool& found) {
+    return Step(session, order, Direction::Backward, found);
+}
+
+bool BaseTableObject::Step(SessionRecord& session, const IndexDef* order, Direction direction,
+                           bool& found) {
+    found = false;
+    const IndexDef* index = order ? order : rowWhere_.index;
+    if (!index) return StepInFileOrder(session, direction, found);
+    if (index == rowWhere_.index) return StepByKeyedNavigation(session, *index, direction, found);
+    return StepInIndex(session, *index, direction, found);
+}
+
+bool BaseTableObject::StepInFileOrder(SessionRecord& session, Direction direction, bool& found) {
+    const bool forward = direction == Direction::Forward;
+    // Note 2: continue from the current row, whatever order reached it.
+    if (currentRow_ > 0) fileRow_ = currentRow_;
+    keyIndex_ = nullptr;
+    MoveScope scope(*this);
+    for (;;) {
+        RowRead read;
+        RowRef next = 0;
+        if (forward) {
+            if (fileRow_ == kAfterLastRow || fileRow_ >= kMaxRowRef) break;
+            next = static_cast<RowRef>(fileRow_ + 1);
+        } else {
+            if (fileRow_ <= 1) break;
+            next = fileRow_ == kAfterLastRow ? kLastRow : static_cast<RowRef>(fileRow_ - 1);
+        }
+        if (!ReadRow(session, next, read)) return false;
+        if (!read.found) break;
+        fileRow_ = currentRow_;
+        if (read.deleted) continue;
+        bool passes = false;
+        if (!RowPassesCondition(session, passes)) {
+            AppendError(session, kConditionFailed);
+            return false;
+        }
+        if (passes) {
+            found = true;
+            return true;
+        }
+    }
+    RunOffEnd(direction, nullptr);
+    return true;
+}
+
+bool BaseTableObject::StepInIndex(SessionRecord& session, const IndexDef& index,
+                                  Direction direction, bool& found) {
+    const bool forward = direction == Direction::Forward;
+    FileRecord* file = IndexFileFor(session, &index);
+    if (!file) return false;
+    if (!SyncKey(session, index)) return false;
+    MoveScope scope(*this, file);
+    for (;;) {
+        FindResult result;
+        if (forward) {
+            if (currentKey_ == kKeyAfterLast) break;
+            const bool fromStart = currentKey_.empty();
+            if (!FindKey(session, *file, *index.btree, fromStart ? ">=" : ">", currentKey_,
+                         result))
+                return false;
+        } else {
+            // From the start there is nothing before.
+            if (currentKey_.empty()) break;
+            if (!FindKey(session, *file, *index.btree, "<", currentKey_, result)) return false;
+        }
+        if (!result.found || result.key.empty()) break;
+        currentKey_ = result.key;
+        RowRead read;
+        if (!ReadRow(session, RowOfEntry(result), read)) return false;
+        if (!read.found || read.deleted) continue;
+        fileRow_ = currentRow_;
+        bool passes = false;
+        if (!RowPassesCondition(session, passes)) {
+            AppendError(session, kConditionFailed);
+            return false;
+        }
+        if (passes) {
+            found = true;
+            return true;
+        }
+    }
+    RunOffEnd(direction, &index);
+    return true;
+}
+
+bool BaseTableObject::StepByKeyedNavigation(SessionRecord& session, const IndexDef& index,
+                                            Direction direction, bool& found) {
+    const bool forward = direction == Direction::Forward;
+    if (!SyncKey(session, index)) return false;
+    KeyedMode mode = forward ? KeyedMode::Next : KeyedMode::Previous;
+    if (currentRow_ == 0) {
+        // Beyond the end in the direction of the move: nothing more.
+        if (forward ? currentKey_ == kKeyAfterLast : currentKey_.empty()) {
+            RunOffEnd(direction, &index);
+            return true;
+        }
+        mode = forward ? KeyedMode::First : KeyedMode::Last;
+    }
+    for (;;) {
+        if (!KeyedNavigation(session, mode, rowWhere_.keyText, &index, found)) return false;
+        if (!found) break;
+        bool passes = false;
+        if (!RowPassesCondition(session, passes)) {
+            found = false;
+            AppendError(session, kConditionFailed);
+            return false;
+        }
+        if (passes) return true;
+        found = false;
+        mode = forward ? KeyedMode::Next : KeyedMode::Previous;
+    }
+    RunOffEnd(direction, &index);
+    return true;
+}
+
+// Steps:
+//   1. the index belongs to the table and has an open instance;
+//   2. the search: mode 1 ">=" k, mode 2 "<" k with its last character
+//      raised by one, mode 3 ">" and mode 4 "<" the current key;
+//   3. a key that does not begin with k is not found; otherwise its row is
+//      read (a deleted one is a failure) and its key becomes the current key.
+bool BaseTableObject::KeyedNavigation(SessionRecord& session, KeyedMode mode, std::string_view k,
+                                      const IndexDef* index, bool& found) {
+    found = false;
+    FileRecord* file = IndexFileFor(session, index);
+    if (!file) return false;
+    if ((mode == KeyedMode::Next || mode == KeyedMode::Previous) && !SyncKey(session, *index))
+        return false;
+    MoveScope scope(*this, file);
+    FindResult result;
+    bool searched = false;
+    switch (mode) {
+    case KeyedMode::First:
+        searched = FindKey(session, *file, *index->btree, ">=", k, result);
+        break;
+    case KeyedMode::Last:
+        searched = FindKey(session, *file, *index->btree, "<", AfterPrefix(k), result);
+        break;
+    case KeyedMode::Next:
+        searched = FindKey(session, *file, *index->btree, ">", currentKey_, result);
+        break;
+    case KeyedMode::Previous:
+        searched = FindKey(session, *file, *index->btree, "<", currentKey_, result);
+        break;
+    }
+    if (!searched) return false;
+    if (!result.found || result.key.empty() || !BeginsWithPrefix(result.key, k)) return true;
+    RowRead read;
+    if (!ReadRow(session, RowOfEntry(result), read)) return false;
+    if (!read.found || read.deleted) {
+        AppendError(session, kDeletedRowReached);
+        return false;
+    }
+    currentKey_ = result.key;
+    keyIndex_ = index;
+    fileRow_ = currentRow_;
+    found = true;
+    return true;
+}
+
+bool BaseTableObject::ReadRowsByRef(SessionRecord& session, std::span<const RowRef> refs,
+                                    const IndexDef* order) {
+    const std::vector<uint8_t> savedBuffer = buffer_;
+    const RowRef savedRow = currentRow_;
+    const std::vector<RowRef> list(refs.begin(), refs.begin() + std::min<std::size_t>(1, refs.size()));
+    RowRead read;
+    bool ok = ReadRowByReference(session, list, 1, read);
+    if (ok) {
+        fileRow_ = currentRow_;
+        keyIndex_ = nullptr;
+        if (order) {
+            ok = MakeKey(session, *order, currentKey_);
+            if (ok) keyIndex_ = order;
+        }
+    }
+    if (!ok) {
+        buffer_ = savedBuffer;
+        currentRow_ = savedRow;
+    }
+    return ok;
+}
+
+}  // namespace vn::engine

@@ -1,0 +1,52 @@
+#include "engine/storage/make_key.h"
+
+#include <algorithm>
+
+#include "common/text.h"
+#include "engine/storage/btree.h"
+
+namespace vn::engine {
+
+namespace {
+
+// The RowRef bytes a non-unique key ends with.
+constexpr uint32_t kRowRefBytes = 4;
+
+uint32_t TextWidthOf(const Btree& btree) {
+    uint32_t width = 0;
+    for (const BtreeKeyColumn& column : btree.keyColumns) width += column.width;
+    return width;
+}
+
+}  // namespace
+
+uint32_t KeyWidthOf(const Btree& btree) {
+    return TextWidthOf(btree) + (btree.unique ? 0 : kRowRefBytes);
+}
+
+std::string MakeKey(const Btree& btree, std::span<const std::string_view> columnTexts,
+                    uint32_t rowRef) {
+    const uint32_t textWidth = TextWidthOf(btree);
+    std::string key(KeyWidthOf(btree), ' ');
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < btree.keyColumns.size(); ++i) {
+        const std::size_t width = btree.keyColumns[i].width;
+        if (i < columnTexts.size()) {
+            std::string_view text = columnTexts[i].substr(0, width);
+            std::copy(text.begin(), text.end(), key.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+        at += width;
+    }
+    for (uint32_t i = 0; i < textWidth; ++i) key[i] = text::UpperChar(key[i]);
+    if (!btree.unique)
+        for (uint32_t i = 0; i < kRowRefBytes; ++i)
+            key[textWidth + i] = static_cast<char>(static_cast<uint8_t>(rowRef >> (8 * i)));
+    return key;
+}
+
+bool IsBlankKey(const Btree& btree, std::string_view key) {
+    std::string_view text = key.substr(0, TextWidthOf(btree));
+    return text.find_first_not_of(' ') == std::string_view::npos;
+}
+
+}  // namespace vn::engine
