@@ -7,6 +7,7 @@
 #include "dos.h"
 #include "user.h"
 #include "gdi.h"
+#include "controls.h"
 #include "platform.h"
 
 #endif

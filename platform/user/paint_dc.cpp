@@ -96,10 +96,15 @@ Region VisibleRegionOf(HWND window, bool clientOnly, bool clipChildren) {
             if (p->style & WS_MINIMIZE) return {};
             v = RegionIntersect(v, ClientRectOnScreen(p->handle));
         }
-        for (HWND sibling : p->children) {
-            if (sibling == current) break;
-            WindowRecord* s = FindWindowRecord(sibling);
-            if (s && (s->style & WS_VISIBLE)) v = RegionSubtract(v, WindowRectOnScreen(sibling));
+        // Top-level windows always clip each other; child windows only with
+        // WS_CLIPSIBLINGS, so that controls inside a group box created
+        // before them still show.
+        if (p->handle == desktop || (c->style & WS_CLIPSIBLINGS)) {
+            for (HWND sibling : p->children) {
+                if (sibling == current) break;
+                WindowRecord* s = FindWindowRecord(sibling);
+                if (s && (s->style & WS_VISIBLE)) v = RegionSubtract(v, WindowRectOnScreen(sibling));
+            }
         }
         current = p->handle;
     }
