@@ -8,6 +8,7 @@
 #include "user.h"
 #include "gdi.h"
 #include "controls.h"
+#include "dialogs.h"
 #include "platform.h"
 
 #endif

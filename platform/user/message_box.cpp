@@ -66,7 +66,8 @@ int16_t MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
     const char* shownCaption = caption ? caption : "";
     MessageBoxState& s = state();
     if (s.responder) return static_cast<int16_t>(s.responder(owner, shownText, shownCaption, style));
-    if (s.dialog) return static_cast<int16_t>(s.dialog(owner, shownText, shownCaption, style));
+    // The dialog gets a NULL caption as it is: it shows "Error" then.
+    if (s.dialog) return static_cast<int16_t>(s.dialog(owner, shownText, caption, style));
     std::string line = std::string(shownCaption) + ": " + shownText + "\n";
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
