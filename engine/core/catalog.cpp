@@ -1,6 +1,7 @@
 #include "engine/core/catalog.h"
 
 #include "engine/core/names.h"
+#include "engine/core/open_table.h"
 #include "engine/core/table_def.h"
 
 namespace vn::engine {
@@ -46,7 +47,12 @@ void DestroyCatalog(CatalogHandle catalog) {
     CatalogRecord* record = LockCatalog(catalog);
     if (!record) return;
     record->ownHandle = 0;
-    for (uint16_t i = 1; i <= record->tables.Count(); ++i) FreeTableDef(record->tables.Get(i));
+    // Cursors of any session on these tables go first, so that no handle an
+    // application kept can reach a freed definition.
+    for (uint16_t i = 1; i <= record->tables.Count(); ++i) {
+        CloseCursorsOnTable(record->tables.Get(i));
+        FreeTableDef(record->tables.Get(i));
+    }
     record->tables.Clear();
     record->tables.FreeArray();
     record->tableFiles.clear();

@@ -75,6 +75,16 @@ TEST_F(CursorTablesTest, DropClosesTheCursorsOfEverySession) {
     EXPECT_EQ(TakeErrors(), "Error in \"DB_DropTable\".");
 }
 
+TEST_F(CursorTablesTest, UnloadingTheLastListingClosesTheCursorsOnItsTables) {
+    TableHandle table = OpenStandardDrink();
+    uint8_t found = 0;
+    ASSERT_EQ(DB_GETFIRSTROW(user(), table, &found), 1);
+    ASSERT_EQ(DB_UNLOADCATALOG(user(), "CELLAR"), 1) << TakeErrors();
+    EXPECT_EQ(Session(user()).openTables.Count(), 0);
+    EXPECT_EQ(DB_GETNEXTROW(user(), table, &found), 0);
+    EXPECT_EQ(TakeErrors(), "Invalid table handle or table is not open.");
+}
+
 TEST_F(CursorTablesTest, DropOfATableNotYetOpened) {
     EXPECT_EQ(DB_DROPTABLE(user(), "Glass"), 1);
     OpenCellar();
