@@ -203,6 +203,11 @@ VNRDBMS_API int16_t DB_TRANSACTIONINPROGRESS(UserHandle user);
 VNRDBMS_API TableHandle DB_OPENTABLE(UserHandle user, const char* table);
 /* Releases the cursor; its handle becomes invalid. */
 VNRDBMS_API int16_t DB_CLOSETABLE(UserHandle user, TableHandle table);
+/* Opens the table's data file and every index file and keeps them open
+ * across row operations until DB_CLOSEPHYSICALFILES (a dBASE-format table:
+ * nothing to do). 0 when a file cannot be opened. */
+VNRDBMS_API int16_t DB_OPENPHYSICALFILES(UserHandle user, TableHandle table);
+VNRDBMS_API int16_t DB_CLOSEPHYSICALFILES(UserHandle user, TableHandle table);
 /* Takes a table out of its loaded catalog until the catalog is loaded again
  * (the catalog file and an ordinary table's data file are untouched). Every
  * cursor on it, in any session, is closed: their handles become invalid. */
