@@ -1,51 +1,30 @@
-// Regions of the painting model as lists of disjoint rectangles. The lists
-// stay short (a handful of windows overlap at a time), so every operation is
-// a plain loop; pieces that share a whole edge are merged again so that the
-// lists do not grow with each change.
+// Regions of the painting model: the GDI's lists of disjoint rectangles
+// (gdi_region.cpp), seen in the window manager's own rectangle type.
 #include "user/paint_model.h"
 
 #include <algorithm>
+
+#include "gdi/gdi_core.h"
 
 namespace wm {
 
 namespace {
 
-void Coalesce(Region& list) {
-    bool merged = true;
-    while (merged) {
-        merged = false;
-        for (size_t i = 0; i < list.size() && !merged; ++i) {
-            for (size_t j = i + 1; j < list.size() && !merged; ++j) {
-                Rect& a = list[i];
-                const Rect& b = list[j];
-                if (a.left == b.left && a.right == b.right &&
-                    (a.bottom == b.top || b.bottom == a.top)) {
-                    a.top = std::min(a.top, b.top);
-                    a.bottom = std::max(a.bottom, b.bottom);
-                    merged = true;
-                } else if (a.top == b.top && a.bottom == b.bottom &&
-                           (a.right == b.left || b.right == a.left)) {
-                    a.left = std::min(a.left, b.left);
-                    a.right = std::max(a.right, b.right);
-                    merged = true;
-                }
-                if (merged) list.erase(list.begin() + static_cast<std::ptrdiff_t>(j));
-            }
-        }
-    }
+gdi::IRect ToGdi(const Rect& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+gdi::RectList ToGdi(const Region& region) {
+    gdi::RectList list;
+    list.reserve(region.size());
+    for (const Rect& r : region)
+        if (!r.empty()) list.push_back(ToGdi(r));
+    return list;
 }
 
-// a minus r, appended to out.
-void SubtractOne(const Rect& a, const Rect& r, Region& out) {
-    Rect i = Intersect(a, r);
-    if (i.empty()) {
-        out.push_back(a);
-        return;
-    }
-    if (a.top < i.top) out.push_back({a.left, a.top, a.right, i.top});
-    if (i.bottom < a.bottom) out.push_back({a.left, i.bottom, a.right, a.bottom});
-    if (a.left < i.left) out.push_back({a.left, i.top, i.left, i.bottom});
-    if (i.right < a.right) out.push_back({i.right, i.top, a.right, i.bottom});
+Region FromGdi(const gdi::RectList& list) {
+    Region region;
+    region.reserve(list.size());
+    for (const gdi::IRect& r : list) region.push_back({r.left, r.top, r.right, r.bottom});
+    return region;
 }
 
 }  // namespace
@@ -58,74 +37,33 @@ Rect Intersect(const Rect& a, const Rect& b) {
 }
 
 Region RegionIntersect(const Region& a, const Rect& r) {
-    Region out;
-    for (const Rect& x : a) {
-        Rect i = Intersect(x, r);
-        if (!i.empty()) out.push_back(i);
-    }
-    return out;
+    return FromGdi(gdi::regionIntersect(ToGdi(a), ToGdi(r)));
 }
 
 Region RegionIntersect(const Region& a, const Region& b) {
-    Region out;
-    for (const Rect& r : b) {
-        Region part = RegionIntersect(a, r);
-        out.insert(out.end(), part.begin(), part.end());
-    }
-    Coalesce(out);
-    return out;
+    return FromGdi(gdi::regionIntersect(ToGdi(a), ToGdi(b)));
 }
 
 Region RegionSubtract(const Region& a, const Rect& r) {
     if (r.empty()) return a;
-    Region out;
-    for (const Rect& x : a) SubtractOne(x, r, out);
-    Coalesce(out);
-    return out;
+    return FromGdi(gdi::regionSubtract(ToGdi(a), gdi::RectList{ToGdi(r)}));
 }
 
 Region RegionSubtract(const Region& a, const Region& b) {
-    Region cur = a;
-    for (const Rect& r : b) {
-        if (cur.empty()) break;
-        Region next;
-        for (const Rect& x : cur) SubtractOne(x, r, next);
-        cur.swap(next);
-    }
-    Coalesce(cur);
-    return cur;
+    return FromGdi(gdi::regionSubtract(ToGdi(a), ToGdi(b)));
 }
 
 Region RegionUnion(const Region& a, const Region& b) {
-    Region out;
-    for (const Rect& r : a) {
-        if (!r.empty()) out.push_back(r);
-    }
-    Region extra = RegionSubtract(b, out);
-    for (const Rect& r : extra) {
-        if (!r.empty()) out.push_back(r);
-    }
-    Coalesce(out);
-    return out;
+    return FromGdi(gdi::regionUnion(ToGdi(a), ToGdi(b)));
 }
 
 Region RegionOffset(const Region& a, int dx, int dy) {
-    Region out;
-    out.reserve(a.size());
-    for (const Rect& r : a) out.push_back(r.offset(dx, dy));
-    return out;
+    return FromGdi(gdi::regionOffset(ToGdi(a), dx, dy));
 }
 
 Rect RegionBox(const Region& a) {
-    if (a.empty()) return Rect{};
-    Rect box = a.front();
-    for (const Rect& r : a) {
-        box.left = std::min(box.left, r.left);
-        box.top = std::min(box.top, r.top);
-        box.right = std::max(box.right, r.right);
-        box.bottom = std::max(box.bottom, r.bottom);
-    }
-    return box;
+    gdi::IRect box = gdi::regionBox(ToGdi(a));
+    return {box.left, box.top, box.right, box.bottom};
 }
 
 bool RegionContains(const Region& a, Point p) {
