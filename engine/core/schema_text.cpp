@@ -23,8 +23,10 @@
 #include <cstdio>
 #include <string>
 
+#include "common/text.h"
 #include "engine/core/catalog.h"
 #include "engine/core/export_frame.h"
+#include "engine/core/schema_text.h"
 #include "engine/core/session.h"
 #include "engine/core/table_def.h"
 
@@ -53,15 +55,17 @@ std::string KeyColumnsText(const TableDef& table, const ColumnList& columns) {
     return text;
 }
 
-std::string TitleLine(const TableDef& table) {
+std::string TitleLine(const TableDef& table, SchemaForm form) {
     if (table.IsDerived()) return table.name + "   (Derived Table)";
+    std::string file = table.foreignFormat ? table.foreignFileName : table.fileName;
+    if (form == SchemaForm::Printed) vn::text::UpperCaseInPlace(file);
     if (table.foreignFormat)
-        return table.name + "   (data in " + table.foreignFileName + " in " + kDbaseDescription +
-               " format)";
-    return table.name + "   (data in " + table.fileName + " in Vorn format)";
+        return table.name + "   (data in " + file + " in " + kDbaseDescription + " format)";
+    return table.name + "   (data in " + file + " in Vorn format)";
 }
 
-std::string ColumnLine(const ColumnDef& column) {
+std::string ColumnLine(const ColumnDef& column, SchemaForm form) {
+    const bool printed = form == SchemaForm::Printed;
     std::string line = "   " + column.name;
     if (line.size() < 3 + kColumnNameWidth) line.append(3 + kColumnNameWidth - line.size(), ' ');
     switch (column.type) {
@@ -69,11 +73,18 @@ std::string ColumnLine(const ColumnDef& column) {
             line += "Character " + RightAligned(column.width, 3);
             break;
         case ColumnType::Numeric:
-            line += "Numeric    " + std::to_string(column.width) + " " +
-                    std::to_string(column.decimals);
+            if (printed)
+                line += "Numeric   " + RightAligned(column.width, 3) + "." +
+                        std::to_string(column.decimals);
+            else
+                line += "Numeric    " + std::to_string(column.width) + " " +
+                        std::to_string(column.decimals);
             break;
         case ColumnType::AutoKey:
-            line += "AutoKey    " + std::to_string(column.width);
+            if (printed)
+                line += "AutoKey   " + RightAligned(column.width, 3);
+            else
+                line += "AutoKey    " + std::to_string(column.width);
             break;
         case ColumnType::Date:
             line += "Date   ";
@@ -84,11 +95,14 @@ std::string ColumnLine(const ColumnDef& column) {
     return line;
 }
 
-void AppendTable(std::string& out, const TableDef& table) {
-    auto line = [&out](const std::string& text) { out += text + kLineEnd; };
-    line(TitleLine(table));
+}  // namespace
+
+std::vector<std::string> TableSchemaLines(const TableDef& table, SchemaForm form) {
+    std::vector<std::string> lines;
+    auto line = [&lines](std::string text) { lines.push_back(std::move(text)); };
+    line(TitleLine(table, form));
     line("");
-    for (const auto& column : table.columns) line(ColumnLine(*column));
+    for (const auto& column : table.columns) line(ColumnLine(*column, form));
     if (table.HasPrimaryKey()) {
         line("");
         line("   Primary Key (" + KeyColumnsText(table, table.primaryKey) + ")");
@@ -99,10 +113,16 @@ void AppendTable(std::string& out, const TableDef& table) {
             line("   Foreign Key (" + KeyColumnsText(table, key->columns) + ") references " +
                  key->referencedTable);
     }
-    for (const IndexDef* index : table.UserIndexes())
+    std::vector<const IndexDef*> indexes = table.UserIndexes();
+    if (form == SchemaForm::Printed && !indexes.empty()) line("");
+    for (const IndexDef* index : indexes)
         line("   Index (" + KeyColumnsText(table, index->columns) + ")");
     line("");
+    if (form == SchemaForm::Printed) line("");
+    return lines;
 }
+
+namespace {
 
 std::string SchemaText(const CatalogRecord& catalog) {
     std::string title = "Schema For Catalog \"" + catalog.name + "\"";
@@ -111,7 +131,9 @@ std::string SchemaText(const CatalogRecord& catalog) {
     out += kLineEnd;
     out += std::string("Tables") + kLineEnd + "======" + kLineEnd + kLineEnd;
     for (uint16_t i = 1; i <= catalog.tables.Count(); ++i)
-        if (const TableDef* table = catalog.TableAt(i)) AppendTable(out, *table);
+        if (const TableDef* table = catalog.TableAt(i))
+            for (const std::string& line : TableSchemaLines(*table, SchemaForm::TextFile))
+                out += line + kLineEnd;
     return out;
 }
 

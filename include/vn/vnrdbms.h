@@ -164,6 +164,13 @@ VNRDBMS_API int16_t DB_WRITECATALOG(UserHandle user, CatalogHandle catalog);
 /* Writes a readable description of a loaded catalog to a text file. */
 VNRDBMS_API int16_t DB_WRITESCHEMATEXTFILE(UserHandle user, const char* catalog,
                                            const char* path);
+/* Prints the same description of a loaded catalog on a printer DC whose
+ * document the caller has started (and ends), in the DC's font, one line of
+ * text height plus external leading at a time, starting a new page (EndPage,
+ * QueryAbort, StartPage) when one is full. An abort procedure answering FALSE
+ * stops the printing and fails the call; ending or aborting the document is
+ * left to the caller. */
+VNRDBMS_API int16_t DB_PRINTSCHEMATEXT(UserHandle user, const char* catalog, HDC dc);
 
 /* ---- Transactions ------------------------------------------------------ */
 

@@ -761,6 +761,10 @@ WINAPI_EXPORT int16_t StartDoc(HDC dc, const DOCINFO* info);
 WINAPI_EXPORT int16_t EndDoc(HDC dc);
 WINAPI_EXPORT int16_t StartPage(HDC dc);
 WINAPI_EXPORT int16_t EndPage(HDC dc);
+/* Asks the DC's abort procedure (set by SETABORTPROC or SetAbortProc)
+ * whether to go on, calling it with (dc, 0), and returns its answer; TRUE
+ * when none is set or for a DC that is not a printer. `reserved` is unused. */
+WINAPI_EXPORT BOOL QueryAbort(HDC dc, int16_t reserved);
 WINAPI_EXPORT int16_t AbortDoc(HDC dc);
 WINAPI_EXPORT int16_t SetAbortProc(HDC dc, FARPROC abortProc);
 

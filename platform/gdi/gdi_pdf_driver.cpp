@@ -1,9 +1,14 @@
 // The printer driver module "PDF" (PDF.DRV): ExtDeviceMode and DeviceMode,
-// with the device settings kept in WIN.INI.
+// with the device settings kept in WIN.INI and the setup dialog.
+#include "gdi/gdi_pdf_setup_dialog.h"
 #include "gdi/gdi_printer.h"
 
 #include <win/kernel.h>
+#include <win/platform.h>
 #include <win/user.h>
+
+#include <pwd.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,21 +44,78 @@ void writeInt(const std::string& section, const char* key, int value, const char
 bool knownPaper(int paper) { return paper == DMPAPER_LETTER || paper == DMPAPER_LEGAL || paper == DMPAPER_A4; }
 bool knownOrientation(int o) { return o == DMORIENT_PORTRAIT || o == DMORIENT_LANDSCAPE; }
 
-int16_t PdfExtDeviceMode(HWND, HINSTANCE, DEVMODE* output, LPSTR deviceName, LPSTR, DEVMODE* input,
+std::string readText(const std::string& section, const char* key, const char* profile) {
+    char buffer[1024] = {};
+    if (profile)
+        GetPrivateProfileString(section.c_str(), key, "", buffer, sizeof buffer, profile);
+    else
+        GetProfileString(section.c_str(), key, "", buffer, sizeof buffer);
+    return buffer;
+}
+
+void writeText(const std::string& section, const char* key, const std::string& value, const char* profile) {
+    if (profile)
+        WritePrivateProfileString(section.c_str(), key, value.c_str(), profile);
+    else
+        WriteProfileString(section.c_str(), key, value.c_str());
+}
+
+std::string effectiveOutputFolder(const std::string& section, const char* profile) {
+    std::string folder = readText(section, "OutputFolder", profile);
+    return folder.empty() ? defaultOutputFolder() : folder;
+}
+
+// Headless with no input queued, a modal dialog could only end by its
+// loop finding that nothing can ever arrive (which posts WM_QUIT into the
+// caller's queue); the settings are then taken as confirmed, as if the
+// user had pressed OK. Tests that drive the dialog queue its keys first.
+bool userCanAnswer() { return !PlatformIsHeadless() || PlatformPendingInput() != 0; }
+
+// The setup dialog over the settings. IDOK: `s` holds the choices and,
+// when the folder changed, `folder` the new one; else nothing changes.
+int16_t askUser(HWND owner, const std::string& section, const char* profile, PrinterSettings& s,
+                std::string* folder) {
+    if (!userCanAnswer()) return IDOK;
+    PdfSetupChoices choices{s, effectiveOutputFolder(section, profile)};
+    std::string shown = choices.outputFolder;
+    int16_t answer = RunPdfSetupDialog(owner, section, choices);
+    if (answer != IDOK) return answer;
+    s = choices.settings;
+    if (choices.outputFolder != shown) *folder = choices.outputFolder;
+    return IDOK;
+}
+
+int16_t PdfExtDeviceMode(HWND owner, HINSTANCE, DEVMODE* output, LPSTR deviceName, LPSTR, DEVMODE* input,
                          LPSTR profile, UINT mode) {
     if (mode == 0) return static_cast<int16_t>(sizeof(DEVMODE));
     std::string section = printerSection(deviceName);
     PrinterSettings s = loadPrinterSettings(section, profile);
     if ((mode & DM_MODIFY) && input) applyDevMode(*input, s);
-    // DM_PROMPT: the driver's setup dialog is not built yet; the settings
-    // are taken as confirmed, as if the user had pressed OK.
+    std::string folder;  // set when the user chose another output folder
+    if (mode & DM_PROMPT) {
+        int16_t answer = askUser(owner, section, profile, s, &folder);
+        if (answer != IDOK) return answer;
+    }
     if ((mode & DM_COPY) && output) *output = devModeOf(section, s);
-    if (mode & DM_UPDATE) savePrinterSettings(section, profile, s);
+    if (mode & DM_UPDATE) {
+        savePrinterSettings(section, profile, s);
+        if (!folder.empty()) writeText(section, "OutputFolder", folder, profile);
+    }
     return IDOK;
 }
 
-// The older entry: the setup dialog for the device (not built yet).
-int16_t PdfDeviceMode(HWND, HINSTANCE, LPSTR, LPSTR) { return IDOK; }
+// The older entry: the setup dialog for the device; what OK confirms goes
+// to WIN.INI.
+int16_t PdfDeviceMode(HWND owner, HINSTANCE, LPSTR deviceName, LPSTR) {
+    std::string section = printerSection(deviceName);
+    PrinterSettings s = loadPrinterSettings(section, nullptr);
+    std::string folder;
+    int16_t answer = askUser(owner, section, nullptr, s, &folder);
+    if (answer != IDOK) return answer;
+    savePrinterSettings(section, nullptr, s);
+    if (!folder.empty()) writeText(section, "OutputFolder", folder, nullptr);
+    return IDOK;
+}
 
 const PLATFORMEXPORT kExports[] = {
     {"ExtDeviceMode", reinterpret_cast<PlatformProc>(&PdfExtDeviceMode)},

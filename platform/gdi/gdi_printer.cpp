@@ -83,9 +83,7 @@ std::string outputFolder(const std::string& section) {
     char buffer[1024] = {};
     GetProfileString(section.c_str(), "OutputFolder", "", buffer, sizeof buffer);
     if (buffer[0]) return buffer;
-    std::string home = homeFolder();
-    std::string documents = home + "/Documents";
-    return isDirectory(documents) ? documents : home;
+    return defaultOutputFolder();
 }
 
 void appendUtf8(std::string& out, uint32_t u) {
@@ -217,6 +215,12 @@ bool supported(int escape) {
 
 }  // namespace
 
+std::string defaultOutputFolder() {
+    std::string home = homeFolder();
+    std::string documents = home + "/Documents";
+    return isDirectory(documents) ? documents : home;
+}
+
 bool openPrinter(Dc& dc, LPCSTR device, const DEVMODE* devMode) {
     registerPdfDriver();
     auto job = std::unique_ptr<PrinterJob, PrinterJobDeleter>(new PrinterJob());
@@ -303,6 +307,13 @@ int16_t StartPage(HDC dc) {
 int16_t EndPage(HDC dc) { return endPage(dc); }
 
 int16_t AbortDoc(HDC dc) { return abortDoc(dc); }
+
+BOOL QueryAbort(HDC dc, int16_t /*reserved*/) {
+    PrinterJob* job = jobOf(dc);
+    if (!job || !job->abortProc) return TRUE;
+    auto proc = ProcPointer<ABORTPROC>(job->abortProc);
+    return !proc || proc(dc, 0) ? TRUE : FALSE;
+}
 
 int16_t SetAbortProc(HDC dc, FARPROC abortProc) {
     PrinterJob* job = jobOf(dc);

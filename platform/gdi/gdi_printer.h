@@ -30,6 +30,10 @@ DEVMODE devModeOf(const std::string& section, const PrinterSettings& s);
 // Page size in device units (300 per inch), orientation applied.
 void pageSize(const PrinterSettings& s, int* width, int* height);
 
+// Where documents go when the printer's OutputFolder is not set:
+// ~/Documents when it exists, else the home folder.
+std::string defaultOutputFolder();
+
 // Registers the driver module "PDF" (done once, when the library loads).
 void registerPdfDriver();
 

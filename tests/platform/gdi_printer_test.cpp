@@ -315,7 +315,7 @@ TEST_F(PrinterTest, DriverExtDeviceModeKeepsSettingsInWinIni) {
     EXPECT_EQ(dm.dmOrientation, DMORIENT_PORTRAIT);
     EXPECT_EQ(dm.dmCopies, 1);
     EXPECT_NE(dm.dmFields & DM_PAPERSIZE, 0u);
-    // Change the paper, with the prompt (no dialog yet) and the update.
+    // Change the paper, with the prompt (answered headless with nothing queued) and the update.
     DEVMODE in = dm;
     in.dmFields = DM_PAPERSIZE;
     in.dmPaperSize = DMPAPER_A4;
