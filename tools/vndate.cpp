@@ -1,6 +1,6 @@
 // vndate: checks and converts dates the way the database engine reads them.
 //
-//   vndate                      interactive: each line "date [format]"
+//   vndate                      interactive: each line "date" or "date | format"
 //   vndate DATE [FORMAT]        one date
 //
 // For each date it prints whether the engine accepts it in the format
@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <ctime>
 #include <iostream>
-#include <sstream>
 #include <string>
 
 #include "common/date.h"
@@ -38,6 +37,13 @@ bool Show(UserHandle user, const std::string& text, const std::string& format) {
     return true;
 }
 
+std::string Trimmed(const std::string& text) {
+    std::size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return "";
+    std::size_t last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
 std::string Today() {
     std::time_t now = std::time(nullptr);
     char buffer[16];
@@ -54,16 +60,18 @@ int main(int argc, char** argv) {
     if (argc > 1) {
         allValid = Show(user, argv[1], argc > 2 ? argv[2] : kDefaultFormat);
     } else {
-        std::printf("vndate: type a date and optionally its format (default %s); end with Ctrl+D.\n",
-                    kDefaultFormat);
+        std::printf(
+            "vndate: type a date, optionally followed by | and its format (default %s); "
+            "end with Ctrl+D.\n",
+            kDefaultFormat);
         Show(user, Today(), kDefaultFormat);
         std::string line;
         while (std::printf("> "), std::fflush(stdout), std::getline(std::cin, line)) {
-            std::istringstream words(line);
-            std::string date, format;
-            words >> date;
+            // Dates may hold blanks, so a format is set off by "|".
+            std::size_t bar = line.find('|');
+            std::string date = Trimmed(line.substr(0, bar));
+            std::string format = bar == std::string::npos ? "" : Trimmed(line.substr(bar + 1));
             if (date.empty()) continue;
-            std::getline(words >> std::ws, format);
             allValid = Show(user, date, format.empty() ? kDefaultFormat : format) && allValid;
         }
         std::printf("\n");
