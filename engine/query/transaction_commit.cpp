@@ -157,7 +157,7 @@ bool CommitTransaction(SessionRecord& session) {
         RefreshRecords(files);
     }
     // Step 7.
-    DiscardTransaction(session);
+    EndCommittedTransaction(session);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/core/session.h"
 #include "engine/query/journal.h"
 #include "engine/query/journal_format.h"
+#include "engine/storage/btree.h"
 
 namespace vn::engine {
 
@@ -28,7 +29,7 @@ bool BeginTransaction(SessionRecord& session) {
     return true;
 }
 
-void DiscardTransaction(SessionRecord& session) {
+void EndCommittedTransaction(SessionRecord& session) {
     if (TransactionRecord* t = session.transaction) {
         for (const FileRecordPtr& file : t->files) file->Close();
         t->files.clear();
@@ -39,6 +40,14 @@ void DiscardTransaction(SessionRecord& session) {
     session.transactionRecord = 0;
     session.transaction = nullptr;
     session.transactionInProgress = false;
+}
+
+// The descriptors are refreshed before the record goes: the log names the
+// files, and the re-reads go to the disk whatever the session's state.
+void DiscardTransaction(SessionRecord& session) {
+    if (const TransactionRecord* t = session.transaction)
+        for (const PendingFileWrites* file : t->log.Files()) RereadBtreeHeaders(file->identity);
+    EndCommittedTransaction(session);
 }
 
 bool RollbackOpenTransaction(SessionRecord& session) {

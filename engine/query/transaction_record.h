@@ -50,8 +50,13 @@ bool CommitTransaction(SessionRecord& session);
 // transaction is not currently in progress.".
 bool RollbackOpenTransaction(SessionRecord& session);
 // Ends the transaction, whatever its state, without a message: the held
-// files are closed, the record freed and the fields cleared.
+// files are closed, the record freed and the fields cleared. Its pending
+// writes are forgotten, so the live B-tree descriptors of every file it
+// wrote read their headers again from the disk (RereadBtreeHeaders).
 void DiscardTransaction(SessionRecord& session);
+// Ends a transaction whose commit is complete, as DiscardTransaction but
+// leaving the B-tree descriptors alone: the files now hold what they say.
+void EndCommittedTransaction(SessionRecord& session);
 
 // The implicit transaction of one row-writing call: begun only when the
 // session has none open, committed when the work succeeded and rolled back

@@ -16,10 +16,18 @@
 // 4. The in-memory header is the truth between operations; AddKey and
 //    DeleteKey write it back at their end (a root collapse writes it at
 //    once).
+// 5. Inside a transaction that header write is only pending. Every live
+//    descriptor sits on one list with the identity of its file, so that a
+//    rollback can have the descriptors of the files it wrote read their
+//    headers again (RereadBtreeHeaders); a commit needs nothing, the file
+//    then holds what the descriptor says. The list is a linked list through
+//    the descriptors themselves: joining and leaving it never fails.
 #include "engine/storage/btree.h"
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <new>
 
 #include "common/text.h"
 #include "engine/core/error_text.h"
@@ -713,8 +721,23 @@ bool BtreeOperation::Remove(const std::string& key) {
 }
 
 // The descriptor and its file are ready for one operation; "Btree file is
-// damaged." or "Btree file not found." otherwise.
-bool Ready(SessionRecord& session, const Btree& btree, const OpenForOperation& open) {
+// damaged." or "Btree file not found." otherwise. A descriptor a rollback
+// could not refresh is opened again first (through the session, so that it
+// sees the session's own pending writes).
+bool Ready(SessionRecord& session, Btree& btree, const OpenForOperation& open) {
+    if (btree.reopenNeeded) {
+        bool reopened = false;
+        try {
+            const std::string name = btree.fileName;
+            reopened = OpenBtreeFile(session, name, btree, btree.tag);
+        } catch (const std::bad_alloc&) {
+            AppendError(session, "Out of memory.");
+        }
+        if (!reopened) {
+            btree.reopenNeeded = true;
+            return false;
+        }
+    }
     if (!LayoutUsable(btree)) {
         AppendError(session, kDamaged);
         return false;
@@ -735,7 +758,83 @@ std::string StoredKey(const Btree& btree, std::string_view key) {
     return stored;
 }
 
+// The live descriptors (design note 5).
+struct LiveBtrees {
+    std::mutex mutex;
+    Btree* first = nullptr;
+};
+
+LiveBtrees& Live() {
+    static LiveBtrees live;
+    return live;
+}
+
+void Join(Btree& btree) {
+    LiveBtrees& live = Live();
+    std::lock_guard<std::mutex> lock(live.mutex);
+    btree.live.previous = nullptr;
+    btree.live.next = live.first;
+    if (live.first) live.first->live.previous = &btree;
+    live.first = &btree;
+}
+
+void Leave(Btree& btree) {
+    LiveBtrees& live = Live();
+    std::lock_guard<std::mutex> lock(live.mutex);
+    if (btree.live.previous) btree.live.previous->live.next = btree.live.next;
+    else if (live.first == &btree) live.first = btree.live.next;
+    if (btree.live.next) btree.live.next->live.previous = btree.live.previous;
+    btree.live.previous = btree.live.next = nullptr;
+}
+
+// Binds the descriptor to the file it is created or opened on; "Out of
+// memory." when it cannot (it is then bound to none).
+bool Bind(SessionRecord& session, Btree& btree, const FileRecord& file) {
+    try {
+        btree.fileName = file.Path();
+        btree.fileIdentity = file.Identity();
+        return true;
+    } catch (const std::bad_alloc&) {
+        btree.fileName.clear();
+        btree.fileIdentity.clear();
+        AppendError(session, "Out of memory.");
+        return false;
+    }
+}
+
 }  // namespace
+
+Btree::Btree() {
+    keyColumns.reserve(5);
+    Join(*this);
+}
+
+// The delegated constructor has joined the list before the copy, so a copy
+// that fails leaves it again through the destructor.
+Btree::Btree(const Btree& other) : Btree() { *this = other; }
+
+Btree::Btree(Btree&& other) : Btree() { *this = std::move(other); }
+
+Btree::~Btree() { Leave(*this); }
+
+void RereadBtreeHeaders(const std::string& fileIdentity) {
+    if (fileIdentity.empty()) return;
+    LiveBtrees& live = Live();
+    std::lock_guard<std::mutex> lock(live.mutex);
+    for (Btree* btree = live.first; btree; btree = btree->live.next) {
+        if (btree->fileIdentity != fileIdentity) continue;
+        bool reread = false;
+        try {
+            // Outside any transaction: the committed bytes. Its messages
+            // have no one to go to.
+            SessionRecord quiet;
+            const std::string name = btree->fileName;
+            reread = OpenBtreeFile(quiet, name, *btree, btree->tag);
+        } catch (const std::bad_alloc&) {
+        }
+        if (!reread) btree->reopenNeeded = true;
+    }
+}
 
 uint8_t* PageStack::Push(std::size_t pageSize) {
     if (size_ == pages_.size()) pages_.emplace_back();
@@ -744,7 +843,13 @@ uint8_t* PageStack::Push(std::size_t pageSize) {
     return page.data();
 }
 
-std::unique_ptr<Btree> NewBtree() { return std::make_unique<Btree>(); }
+std::unique_ptr<Btree> NewBtree() {
+    try {
+        return std::make_unique<Btree>();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
 
 void DisposeBtree(std::unique_ptr<Btree>& btree) { btree.reset(); }
 
@@ -790,6 +895,7 @@ bool CreateBtreeFile(SessionRecord& session, std::string_view fileName, Btree& b
     FileRecordPtr file = MakeFileRecord(session, std::string(fileName));
     if (!file) return false;
     ReleaseOnExit release(session, file);
+    if (!Bind(session, btree, *file)) return false;
 
     BtreeHeader& h = btree.header;
     btree.tag = tag;
@@ -838,6 +944,7 @@ bool CreateBtreeFile(SessionRecord& session, std::string_view fileName, Btree& b
         AppendError(session, "Create Btree error 4.");
         return false;
     }
+    btree.reopenNeeded = false;
     return true;
 }
 
@@ -846,6 +953,7 @@ bool OpenBtreeFile(SessionRecord& session, std::string_view fileName, Btree& btr
     FileRecordPtr file = MakeFileRecord(session, std::string(fileName));
     if (!file) return false;
     ReleaseOnExit release(session, file);
+    if (!Bind(session, btree, *file)) return false;
 
     btree.tag = tag;
     if (!file->Open()) {
@@ -876,6 +984,7 @@ bool OpenBtreeFile(SessionRecord& session, std::string_view fileName, Btree& btr
     if (root < areaStart || (root - areaStart) % h.pageSize != 0 ||
         root + h.pageSize > file->Size(session))
         return damaged();
+    btree.reopenNeeded = false;
     return true;
 }
 

@@ -75,7 +75,28 @@ struct FoundPosition {
     uint32_t slot = 0;
 };
 
+struct Btree;
+
+// A descriptor's place in the list of live descriptors (btree.cpp). It
+// belongs to the object, not to its value: copying a descriptor copies
+// nothing of it.
+struct BtreeLiveLink {
+    Btree* previous = nullptr;
+    Btree* next = nullptr;
+
+    BtreeLiveLink() = default;
+    BtreeLiveLink(const BtreeLiveLink&) {}
+    BtreeLiveLink& operator=(const BtreeLiveLink&) { return *this; }
+};
+
 // The in-memory descriptor of one index (owned by its IndexDef).
+//
+// The header is a copy of the file's, updated by AddKey and DeleteKey as
+// they write it. Inside a transaction those writes are only pending, so a
+// rollback would leave the copy describing pages the file never got: every
+// live descriptor is therefore listed with the file it was created or opened
+// on, and the rollback has the headers of the files it wrote read again
+// (RereadBtreeHeaders).
 struct Btree {
     BtreeHeader header;                     // all 0 until created or opened
     std::vector<BtreeKeyColumn> keyColumns; // key order; filled by the schema layer
@@ -84,8 +105,21 @@ struct Btree {
     FoundPosition foundPosition;
     std::vector<uint8_t> pageBuffer;        // one page; allocated by ComputeLayout
     uint16_t tag = 0;                       // the caller's tag word, never interpreted
+    // The index file last created or opened: its DOS path and FileIdentity
+    // (both empty until then).
+    std::string fileName;
+    std::string fileIdentity;
+    // The header could not be read again after a rollback: the next find,
+    // add or delete opens the file first.
+    bool reopenNeeded = false;
+    BtreeLiveLink live;
 
-    Btree() { keyColumns.reserve(5); }
+    Btree();
+    Btree(const Btree& other);
+    Btree(Btree&& other);
+    Btree& operator=(const Btree& other) = default;
+    Btree& operator=(Btree&& other) = default;
+    ~Btree();
 
     BtreeGeometry Geometry() const {
         return {header.order, header.keyWidth, header.rowRefCount};
@@ -99,6 +133,7 @@ struct FindResult {
     std::vector<uint32_t> rowRefs;  // r of them (at most 100); none with an empty key
 };
 
+// Null when memory is short.
 std::unique_ptr<Btree> NewBtree();
 void DisposeBtree(std::unique_ptr<Btree>& btree);
 
@@ -142,5 +177,15 @@ bool AddKey(SessionRecord& session, FileRecord& file, Btree& btree, std::string_
 
 // Removes a key (padded or cut to w bytes as for AddKey).
 bool DeleteKey(SessionRecord& session, FileRecord& file, Btree& btree, std::string_view key);
+
+// For the transaction unit, once per file a rolled-back transaction wrote:
+// every live descriptor bound to the file (by FileIdentity) reads its header
+// again from the disk, as OpenBtreeFile does, without adding messages
+// anywhere. A descriptor whose file cannot be opened or whose header no
+// longer fits is marked for a re-open at its next operation, which then
+// fails with OpenBtreeFile's messages ("Btree file not found.", "Btree file
+// is damaged.") when it still cannot. Descriptors bound to other files are
+// not touched.
+void RereadBtreeHeaders(const std::string& fileIdentity);
 
 }  // namespace vn::engine
