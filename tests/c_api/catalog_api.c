@@ -1,53 +1,7 @@
 /* Catalogs from a C program through the public header only: define a
  * catalog, write it, load and open it, describe it, unload it. Returns 0
  * when every check holds; prints each failure. */
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
-#include <unistd.h>
-#include <vn/vnrdbms.h>
-#include <win/platform.h>
-#include <win/user.h>
-
-static int failures = 0;
-
-#define CHECK(cond)                                                            \
-    do {                                                                       \
-        if (!(cond)) {                                                         \
-            fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #cond); \
-            ++failures;                                                        \
-        }                                                                      \
-    } while (0)
-
-static char lastWarning[4096];
-static int warningCount = 0;
-
-static void Warning(const char* text) {
-    ++warningCount;
-    snprintf(lastWarning, sizeof lastWarning, "%s", text ? text : "");
-}
-
-static int Responder(HWND owner, const char* text, const char* caption, UINT style) {
-    (void)owner;
-    (void)style;
-    fprintf(stderr, "unexpected box \"%s\": %s\n", caption ? caption : "", text ? text : "");
-    ++failures;
-    return IDOK;
-}
-
-static char hostFolder[512];
-static char dosFolder[600];
-
-/* The DOS path of a file in the scratch folder ("C:\tmp\...\name"). */
-static const char* Dos(const char* name, char* out, size_t size) {
-    snprintf(out, size, "%s%s", dosFolder, name);
-    return out;
-}
-
-static const char* Host(const char* name, char* out, size_t size) {
-    snprintf(out, size, "%s/%s", hostFolder, name);
-    return out;
-}
+#include "c_api_support.h"
 
 static long FileSize(const char* name) {
     char path[700];
@@ -72,11 +26,7 @@ int main(void) {
     size_t i;
 
     PlatformSetMessageBoxResponder(Responder);
-    snprintf(hostFolder, sizeof hostFolder, "/tmp/vn_c_catalog_XXXXXX");
-    if (!mkdtemp(hostFolder)) return 1;
-    snprintf(dosFolder, sizeof dosFolder, "C:%s\\", hostFolder);
-    for (i = 0; dosFolder[i]; ++i)
-        if (dosFolder[i] == '/') dosFolder[i] = '\\';
+    if (!MakeScratchFolder("/tmp/vn_c_catalog_XXXXXX")) return 1;
 
     user = DB_INIT("CApi", 0);
     CHECK(user != 0);
