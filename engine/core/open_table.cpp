@@ -251,7 +251,9 @@ void CloseOpenTable(TableHandle table) {
     }
     open->columns.clear();
     open->columnRefs.clear();
-    open->rowWhereScratch.clear();
+    FreeCondition(open->rowWhereCondition);
+    open->rowWhereIndex = nullptr;
+    open->rowWhereKey.clear();
     FreeHandleObject(table);
 }
 

@@ -20,6 +20,7 @@
 
 #include "common/handle_object.h"
 #include "engine/core/file_layer.h"
+#include "engine/query/condition.h"
 #include "engine/query/condition_table.h"
 
 namespace vn::engine {
@@ -77,8 +78,12 @@ struct OpenTable {
     std::shared_ptr<TableObject> object;
     std::vector<ColumnMapEntry> columns;  // storage order
     std::vector<IndexListEntry> indexes;
-    // Scratch of the row-where searches.
-    std::vector<uint16_t> rowWhereScratch;
+    // The row-where search (DB_GETFIRSTROWWHERE and its sisters): the
+    // condition of the last first/last call, parsed against this cursor's
+    // columns, the index chosen for it (null: none) and its key text.
+    Condition rowWhereCondition;
+    const IndexDef* rowWhereIndex = nullptr;
+    std::string rowWhereKey;
     const IndexDef* orderIndex = nullptr;  // DB_SETORDER; null for file order
     int16_t reserved = 0;                  // always 0
     std::array<char, kOpenTableScratchSize> scratchText{};

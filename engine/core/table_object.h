@@ -28,6 +28,7 @@
 
 #include "engine/core/file_layer.h"
 #include "engine/core/table_file.h"
+#include "engine/query/condition.h"
 
 namespace vn::engine {
 
@@ -52,11 +53,12 @@ enum class KeyedMode : int16_t { First = 1, Last = 2, Next = 3, Previous = 4 };
 // character 255); the empty key stands for the position before the first.
 inline constexpr std::string_view kKeyAfterLast = "\xFF";
 
-// The state of a row-where search (condition, the index chosen for it and
-// its key text); the condition's items are filled in by the condition
-// language.
+// An object's own RESTRICT state: the condition it applies to every row it
+// delivers (empty: none), the index chosen for it and its key text. The
+// condition's column atoms point at ColumnRefs the object owns, so a clone
+// re-binds them to its own.
 struct RowWhereState {
-    std::vector<std::string> condition;
+    Condition condition;
     const IndexDef* index = nullptr;
     std::string keyText;  // up to 255 characters
 };

@@ -322,6 +322,83 @@ VNRDBMS_API int16_t DB_MAKEROWREF(UserHandle user, TableHandle table, char* buff
  * cursor stays where it was). */
 VNRDBMS_API int16_t DB_GETROWBYREF(UserHandle user, TableHandle table, const char* reference);
 
+/* ---- Derived tables and row-where searches ----------------------------- */
+
+/* Defines a derived table of the catalog from a relational expression
+ * (drink RESTRICT (drink = ^BLOODY MARY^) PROJECT (drink, glass)); the
+ * handle of its definition, or 0. */
+VNRDBMS_API TableDefHandle DB_DEFINEDERIVEDTABLE(UserHandle user, CatalogHandle catalog,
+                                                 const char* name, const char* expression);
+/* The same for a catalog named among the session's open catalogs. */
+VNRDBMS_API int16_t DB_CREATEDERIVEDTABLE(UserHandle user, const char* catalog,
+                                          const char* name, const char* expression);
+/* Positions the cursor on the first (last) row for which the condition
+ * holds; an empty condition accepts the first row reached. 1 whether a row
+ * was found or not, 0 on error. Next and previous continue with the
+ * condition of the last first/last call. */
+VNRDBMS_API int16_t DB_GETFIRSTROWWHERE(UserHandle user, TableHandle table,
+                                        const char* condition, uint8_t* found);
+VNRDBMS_API int16_t DB_GETLASTROWWHERE(UserHandle user, TableHandle table,
+                                       const char* condition, uint8_t* found);
+VNRDBMS_API int16_t DB_GETNEXTROWWHERE(UserHandle user, TableHandle table, uint8_t* found);
+VNRDBMS_API int16_t DB_GETPREVROWWHERE(UserHandle user, TableHandle table, uint8_t* found);
+VNRDBMS_API int16_t DB_GETFIRSTROWWHERE_C(UserHandle user, TableHandle table,
+                                          const char* condition, int16_t* found);
+VNRDBMS_API int16_t DB_GETLASTROWWHERE_C(UserHandle user, TableHandle table,
+                                         const char* condition, int16_t* found);
+VNRDBMS_API int16_t DB_GETNEXTROWWHERE_C(UserHandle user, TableHandle table, int16_t* found);
+VNRDBMS_API int16_t DB_GETPREVROWWHERE_C(UserHandle user, TableHandle table, int16_t* found);
+
+/* ---- Row modification -------------------------------------------------- */
+
+/* Values expressions assign columns: NAME = ^Bloody Mary^, PRICE = 3.5. In
+ * an add the values are literal text; in an update each is an expression
+ * evaluated on the row (PRICE = PRICE * 1.1). Each call runs in its own
+ * transaction unless one is open. */
+VNRDBMS_API int16_t DB_ADDROW(UserHandle user, TableHandle table, const char* values);
+/* Deletes the current row; *moved is set to 1 when the cursor moved on to
+ * a following row. */
+VNRDBMS_API int16_t DB_DELETEROW(UserHandle user, TableHandle table, uint8_t* moved);
+VNRDBMS_API int16_t DB_DELETEROW_C(UserHandle user, TableHandle table, int16_t* moved);
+VNRDBMS_API int16_t DB_UPDATEROW(UserHandle user, TableHandle table, const char* values);
+VNRDBMS_API int16_t DB_DELETEROWS(UserHandle user, TableHandle table, const char* condition);
+VNRDBMS_API int16_t DB_UPDATEROWS(UserHandle user, TableHandle table, const char* condition,
+                                  const char* values);
+
+/* ---- Import and export ------------------------------------------------- */
+
+VNRDBMS_API int16_t DB_IMPORTASCII(UserHandle user, TableHandle table, const char* file);
+VNRDBMS_API int16_t DB_IMPORTASCIIDELIMITED(UserHandle user, TableHandle table,
+                                            int16_t delimiter, const char* file);
+VNRDBMS_API int16_t DB_IMPORTDBASE(UserHandle user, TableHandle table, const char* file);
+VNRDBMS_API int16_t DB_EXPORTASCII(UserHandle user, TableHandle table, const char* file);
+VNRDBMS_API int16_t DB_EXPORTASCIIDELIMITED(UserHandle user, TableHandle table,
+                                            int16_t delimiter, const char* file);
+/* Adds to the target every row of a relational expression over a catalog. */
+VNRDBMS_API int16_t DB_IMPORTFROM(UserHandle user, TableHandle table, const char* catalog,
+                                  const char* expression);
+/* Adds the source cursor's current row to the target (columns by name). */
+VNRDBMS_API int16_t DB_IMPORTROW(UserHandle user, TableHandle target, TableHandle source);
+
+/* ---- Index management and snapshot tables ------------------------------ */
+
+VNRDBMS_API int16_t DB_CREATEINDEX(UserHandle user, const char* catalog, const char* table,
+                                   const char* index, const char* columns);
+VNRDBMS_API int16_t DB_DROPINDEX(UserHandle user, const char* catalog, const char* table,
+                                 const char* index);
+/* A base table shaped like the result of the expression, filled afterwards
+ * with DB_IMPORTFROM; format 1 only. */
+VNRDBMS_API int16_t DB_CREATESNAPSHOTTABLE(UserHandle user, const char* catalog,
+                                           const char* table, const char* expression,
+                                           int16_t dataFormat);
+VNRDBMS_API int16_t DB_ERASESNAPSHOTTABLE(UserHandle user, const char* table);
+
+/* ---- Command language -------------------------------------------------- */
+
+/* UPDATE, DELETE, INSERT INTO ... FROM DBASE/ASCII FILE, BEGIN WORK,
+ * COMMIT WORK, ROLLBACK WORK. */
+VNRDBMS_API int16_t DB_DO(UserHandle user, const char* command);
+
 #ifdef __cplusplus
 }
 #endif
