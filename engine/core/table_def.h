@@ -66,6 +66,8 @@ struct TableDef {
     // table's own file name is then the table name + ".vns").
     std::string foreignFileName;
     bool foreignFormat = false;  // true when a format object is present
+    // The format object of a dBASE-format table (null for the others).
+    std::shared_ptr<class DbaseFormatObject> formatObject;
 
     // Equals the TableDefHandle while the handle may be used (the table
     // definition handle test).
