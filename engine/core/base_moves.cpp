@@ -45,7 +45,14 @@ public:
         if (indexFile_ && !indexFile_->IsOpen()) openedIndex_ = indexFile_->Open();
     }
     ~MoveScope() {
-        if (openedIndex_) indexFile_->Close();
+        // Under an enclosing sequential scan (a derived table's move) the
+        // index file stays open until that scan ends.
+        if (openedIndex_) {
+            if (wasSequential_)
+                object_.HoldIndexFileOpen(indexFile_);
+            else
+                indexFile_->Close();
+        }
         if (!wasSequential_) object_.SetSequentialAccess(false);
     }
     MoveScope(const MoveScope&) = delete;
@@ -108,12 +115,10 @@ FileRecord* BaseTableObject::IndexFileFor(SessionRecord& session, const IndexDef
     return nullptr;
 }
 
-// The call point of the object's own condition (the working copy of a
-// RESTRICT node carries one). An empty condition accepts every row; the
-// condition language's evaluation is joined in here.
-bool BaseTableObject::RowPassesCondition(SessionRecord&, bool& passes) {
-    passes = true;
-    return true;
+// The object's own condition (the working copy of a RESTRICT node carries
+// one), evaluated on the row buffer; an empty condition accepts every row.
+bool BaseTableObject::RowPassesCondition(SessionRecord& session, bool& passes) {
+    return RowPassesOwnCondition(session, passes);
 }
 
 bool BaseTableObject::MakeKey(SessionRecord& session, const IndexDef& index,
@@ -277,20 +282,9 @@ bool BaseTableObject::StepByKeyedNavigation(SessionRecord& session, const IndexD
         }
         mode = forward ? KeyedMode::First : KeyedMode::Last;
     }
-    for (;;) {
-        if (!KeyedNavigation(session, mode, rowWhere_.keyText, &index, found)) return false;
-        if (!found) break;
-        bool passes = false;
-        if (!RowPassesCondition(session, passes)) {
-            found = false;
-            AppendError(session, kConditionFailed);
-            return false;
-        }
-        if (passes) return true;
-        found = false;
-        mode = forward ? KeyedMode::Next : KeyedMode::Previous;
-    }
-    RunOffEnd(direction, &index);
+    // Keyed navigation steps over the rows the condition rejects.
+    if (!KeyedNavigation(session, mode, rowWhere_.keyText, &index, found)) return false;
+    if (!found) RunOffEnd(direction, &index);
     return true;
 }
 
@@ -302,6 +296,33 @@ bool BaseTableObject::StepByKeyedNavigation(SessionRecord& session, const IndexD
 //      read (a deleted one is a failure) and its key becomes the current key.
 bool BaseTableObject::KeyedNavigation(SessionRecord& session, KeyedMode mode, std::string_view k,
                                       const IndexDef* index, bool& found) {
+    found = false;
+    if (rowWhere_.condition.empty()) return KeyedStep(session, mode, k, index, found);
+    // One scope for the whole walk, so that the files are opened once.
+    const bool wasSequential = sequential_;
+    SetSequentialAccess(true);
+    bool ok = true;
+    for (;;) {
+        ok = KeyedStep(session, mode, k, index, found);
+        if (!ok || !found) break;
+        bool passes = false;
+        if (!RowPassesCondition(session, passes)) {
+            found = false;
+            AppendError(session, kConditionFailed);
+            ok = false;
+            break;
+        }
+        if (passes) break;
+        found = false;
+        if (mode == KeyedMode::First) mode = KeyedMode::Next;
+        if (mode == KeyedMode::Last) mode = KeyedMode::Previous;
+    }
+    if (!wasSequential) SetSequentialAccess(false);
+    return ok;
+}
+
+bool BaseTableObject::KeyedStep(SessionRecord& session, KeyedMode mode, std::string_view k,
+                                const IndexDef* index, bool& found) {
     found = false;
     FileRecord* file = IndexFileFor(session, index);
     if (!file) return false;

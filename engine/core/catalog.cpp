@@ -48,11 +48,14 @@ void DestroyCatalog(CatalogHandle catalog) {
     if (!record) return;
     record->ownHandle = 0;
     // Cursors of any session on these tables go first, so that no handle an
-    // application kept can reach a freed definition.
-    for (uint16_t i = 1; i <= record->tables.Count(); ++i) {
-        CloseCursorsOnTable(record->tables.Get(i));
-        FreeTableDef(record->tables.Get(i));
-    }
+    // application kept can reach a freed definition; then the derived
+    // tables (whose trees read the base tables), then the base tables.
+    for (uint16_t i = 1; i <= record->tables.Count(); ++i) CloseCursorsOnTable(record->tables.Get(i));
+    for (bool derived : {true, false})
+        for (uint16_t i = 1; i <= record->tables.Count(); ++i) {
+            const TableDef* table = record->TableAt(i);
+            if (table && table->IsDerived() == derived) FreeTableDef(record->tables.Get(i));
+        }
     record->tables.Clear();
     record->tables.FreeArray();
     record->tableFiles.clear();

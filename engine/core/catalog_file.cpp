@@ -500,10 +500,10 @@ TableDef* DefineFromHead(SessionRecord& session, CatalogRecord& catalog,
                            head.indexBaseName.c_str(), head.dataFormat);
     TableDef* table = DefineDerivedTableFromText(session, catalog, head.name, head.expression);
     if (!table) return nullptr;
-    // What the definition leaves open is taken from the entry, so that the
-    // catalog is written back as it was read.
-    if (table->fileName.empty()) table->fileName = head.fileName;
-    if (table->indexBaseName.empty()) table->indexBaseName = head.indexBaseName;
+    // The names the entry holds are kept, so that the catalog is written
+    // back as it was read.
+    table->fileName = head.fileName;
+    table->indexBaseName = head.indexBaseName;
     if (table->dataFormat == 0) table->dataFormat = head.dataFormat;
     return table;
 }

@@ -41,6 +41,7 @@
 #include "engine/core/table_file.h"
 #include "engine/core/table_object.h"
 #include "engine/query/journal.h"
+#include "engine/query/transaction_record.h"
 
 namespace vn::engine {
 
@@ -136,6 +137,8 @@ const PendingFile& PendingFileList::Add(TableDef& table, const std::string& dire
 }
 
 bool OpenCatalog(SessionRecord& session, CatalogRecord& catalog) {
+    // Restructured files and rebuilt indexes go straight to the disk.
+    TransactionSetAside aside(session);
     Notify(session, DBN_BUSY);
     PendingFileList pending;
     bool ok = RecoverCatalogJournals(session, catalog) && EachBaseTable(catalog, [&](TableDef& table) {

@@ -1,13 +1,13 @@
-// The stage of a catalog open that belongs to table restructuring. Until it
-// is joined in, a data file is taken as it is. (The index check is in
-// index_check.cpp.)
+// The stage of a catalog open that belongs to table restructuring
+// (restructure.h). The index check is in index_check.cpp.
 #include "engine/core/catalog_open.h"
+#include "engine/core/restructure.h"
 
 namespace vn::engine {
 
-RestructureResult RestructureIfChanged(SessionRecord&, CatalogRecord&, TableDef&,
-                                       PendingFileList&) {
-    return RestructureResult::Unchanged;
+RestructureResult RestructureIfChanged(SessionRecord& session, CatalogRecord& catalog,
+                                       TableDef& table, PendingFileList& pending) {
+    return RestructureTable(session, catalog, table, pending);
 }
 
 }  // namespace vn::engine

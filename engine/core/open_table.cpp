@@ -6,6 +6,7 @@
 
 #include "engine/core/catalog.h"
 #include "engine/core/catalog_open.h"
+#include "engine/core/dbase_format.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/error_text.h"
 #include "engine/core/handle_checks.h"
@@ -44,16 +45,18 @@ bool PrepareSnapshotFile(SessionRecord& session, TableDef& def) {
     return true;
 }
 
-// The cursor's own row source: a clone of the table's, or for a base table
-// without one, a base-table object attached to the definition.
+constexpr std::string_view kInvalidJoinTree = "Invalid join tree in \"GetLeftTable\".";
+
+// The cursor's own row source: a clone of the table's (for a derived table
+// its whole evaluation tree), or for a base table without one, a base-table
+// object attached to the definition. A derived table whose tree is gone (a
+// table it reads was dropped) cannot be opened.
 std::shared_ptr<TableObject> CursorObject(SessionRecord& session, const TableDef& def) {
-    if (def.rowSource) return def.rowSource->Clone(session);
-    if (def.IsDerived()) {
-        // Derived tables get their evaluation tree from the relational
-        // expression unit.
-        AppendError(session, "Invalid join tree in \"GetLeftTable\".");
+    if (def.IsDerived() && (!def.rowSource || !def.rowSource->Shape())) {
+        AppendError(session, kInvalidJoinTree);
         return nullptr;
     }
+    if (def.rowSource) return def.rowSource->Clone(session);
     return BaseTableObject::Attach(session, def.ownHandle);
 }
 
@@ -70,8 +73,61 @@ ColumnRef RefOf(const ColumnDef& column, bool visible) {
     return ref;
 }
 
+// Step 4 for a derived table: each column lies in the row buffer of the
+// base table under the tree that holds it; the index list holds every index
+// of every base table under it, left to right, each attached to its table.
+bool BuildDerivedMaps(SessionRecord& session, OpenTable& open, TableDef& def) {
+    std::vector<BaseTableObject*> leaves;
+    open.object->CollectLeaves(leaves);
+    const NodeShape* shape = open.object->Shape().get();
+    if (!shape || shape->columns.size() != def.columns.size() ||
+        shape->leaves.size() != leaves.size()) {
+        AppendError(session, kInvalidJoinTree);
+        return false;
+    }
+    open.columns.reserve(def.columns.size());
+    open.columnRefs.reserve(def.columns.size());
+    for (std::size_t i = 0; i < def.columns.size(); ++i) {
+        const ShapeColumn& source = shape->columns[i];
+        const ColumnSlot slot = SlotOf(source, leaves);
+        const bool visible = i < shape->visible.size() && shape->visible[i];
+        ColumnMapEntry entry;
+        entry.column = def.columns[i].get();
+        entry.base = slot.base;
+        entry.offset = slot.offset;
+        entry.visible = visible;
+        open.columns.push_back(entry);
+        ColumnRef ref = RefOf(*def.columns[i], visible);
+        // The base table's own column: what a search over the leftmost base
+        // table recognises.
+        ref.owner = source.column;
+        open.columnRefs.push_back(std::move(ref));
+    }
+    for (std::size_t leaf = 0; leaf < leaves.size(); ++leaf) {
+        TableDef* table = FindTableDef(leaves[leaf]->TableDefinition());
+        if (!table) {
+            AppendError(session, kInvalidTableDefHandle);
+            return false;
+        }
+        for (const auto& index : table->indexes) {
+            IndexListEntry entry;
+            entry.index = index.get();
+            entry.file = MakeFileRecord(session, IndexFilePath(*table, index->sequenceNumber));
+            if (!entry.file) return false;
+            for (const ColumnDef* column : index->columns) {
+                const int at = shape->Find({column, static_cast<uint16_t>(leaf)});
+                if (at >= 0) entry.keyColumns.push_back(static_cast<std::size_t>(at));
+            }
+            leaves[leaf]->AttachIndexFile(index.get(), entry.file);
+            open.indexes.push_back(std::move(entry));
+        }
+    }
+    return true;
+}
+
 // Step 4: column map and index list.
 bool BuildMaps(SessionRecord& session, OpenTable& open, TableDef& def) {
+    if (def.IsDerived()) return BuildDerivedMaps(session, open, def);
     BaseTableObject* base = open.object->LeftmostBase();
     open.columns.reserve(def.columns.size());
     open.columnRefs.reserve(def.columns.size());
@@ -123,10 +179,10 @@ BaseTableObject* OpenTable::LeftmostBase() const {
     return object ? object->LeftmostBase() : nullptr;
 }
 
-bool OpenTable::OnRow() const {
-    const BaseTableObject* base = LeftmostBase();
-    return base && base->CurrentRow() != 0;
-}
+// For a base table: its current RowRef is non-zero. A derived table is on
+// a row while its tree shows one (the leftmost base table may show the blank
+// side of an outer join).
+bool OpenTable::OnRow() const { return object && object->HasCurrentRow(); }
 
 std::string OpenTable::ColumnText(std::size_t position) const {
     if (position >= columns.size()) return {};
@@ -192,6 +248,7 @@ TableHandle OpenTableFor(SessionRecord& session, std::string_view tableName) {
         AppendError(session, "The table " + Quoted(tableName) + " is already open.");
         return 0;
     }
+    if (def->formatObject && !def->formatObject->Open(session, *def)) return 0;
     if (!PrepareSnapshotFile(session, *def)) return 0;
 
     auto created = NewOpenTable();

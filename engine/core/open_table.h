@@ -95,7 +95,8 @@ struct OpenTable {
     bool HasCheckWords() const {
         return checkWords[0] == kOpenTableCheck1 && checkWords[1] == kOpenTableCheck2;
     }
-    // The cursor is on a row.
+    // The cursor is on a row: its table object shows one that a move (or a
+    // read by reference) reached.
     bool OnRow() const;
     // The base table whose row decides OnRow; null when the cursor has none.
     BaseTableObject* LeftmostBase() const;

@@ -1,15 +1,19 @@
 #include "engine/core/schema_rules.h"
 
+#include "engine/core/dbase_format.h"
+
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "common/text.h"
 #include "engine/core/catalog.h"
+#include "engine/core/dbase_format.h"
 #include "engine/core/error_text.h"
 #include "engine/core/names.h"
 #include "engine/core/session.h"
 #include "engine/core/table_def.h"
+#include "engine/query/relational.h"
 
 namespace vn::engine {
 
@@ -218,13 +222,10 @@ TableDef* DefineTable(SessionRecord& session, CatalogRecord& catalog, const char
     // 7. A dBASE table's format object keeps the given file name; the
     // table's own file name is then its name + ".vns".
     if (dataFormat == kDbaseFormat) {
-        if (file.size() > kTableFileNameMax) {
-            Fail(session, "Name is too long. Maximum of 12 characters.");
+        if (!AttachDbaseFormat(session, table, file)) {
             FreeTableDef(created.handle);
             return nullptr;
         }
-        table.foreignFormat = true;
-        table.foreignFileName = std::string(file);
         table.fileName = table.name + ".vns";
     } else {
         table.fileName = std::string(file);
@@ -240,36 +241,7 @@ TableDef* DefineTable(SessionRecord& session, CatalogRecord& catalog, const char
 
 TableDef* DefineDerivedTableFromText(SessionRecord& session, CatalogRecord& catalog,
                                      std::string_view name, std::string_view expression) {
-    if (name.empty()) {
-        Fail(session, "Table Name must be specified for a new table.");
-        return nullptr;
-    }
-    if (expression.empty()) {
-        Fail(session, "Derived table must specify a relational expression.");
-        return nullptr;
-    }
-    if (catalog.FindTable(name)) {
-        Fail(session, "Table " + Quoted(name) + " already exists in the Catalog.");
-        return nullptr;
-    }
-    if (!CheckNameLength(session, "Table Name", name)) return nullptr;
-    auto created = NewTableDef();
-    if (!created.object) {
-        Fail(session, kOutOfMemory);
-        return nullptr;
-    }
-    TableDef& table = *created.object;
-    table.kind = kDerivedTable;
-    table.dataFormat = 0;
-    table.catalog = catalog.handle;
-    table.name = std::string(name);
-    table.expression = std::string(expression);
-    if (!catalog.tables.Append(created.handle)) {
-        Fail(session, kOutOfMemory);
-        FreeTableDef(created.handle);
-        return nullptr;
-    }
-    return &table;
+    return DefineDerivedTable(session, catalog, name, expression);
 }
 
 // ---- Columns ---------------------------------------------------------------

@@ -48,10 +48,9 @@ bool SetCharacterOverflows(SessionRecord& session, TableDef& table, int16_t poli
 bool SetNumericOverflows(SessionRecord& session, TableDef& table, int16_t policy);
 bool SetConversionErrors(SessionRecord& session, TableDef& table, int16_t policy);
 
-// A derived table from its stored relational expression: the name rules of
-// derived tables, then a kind-2 table with the expression kept is appended to
-// the catalog. Building its evaluation tree belongs to the relational
-// expression unit, which takes this over. Null on failure.
+// A derived table from its stored relational expression, defined as
+// DB_DEFINEDERIVEDTABLE defines it (DefineDerivedTable): the table with its
+// evaluation tree is appended to the catalog. Null on failure.
 TableDef* DefineDerivedTableFromText(SessionRecord& session, CatalogRecord& catalog,
                                      std::string_view name, std::string_view expression);
 

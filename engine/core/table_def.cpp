@@ -1,6 +1,7 @@
 #include "engine/core/table_def.h"
 
 #include "engine/core/names.h"
+#include "engine/core/table_object.h"
 
 namespace vn::engine {
 
@@ -42,7 +43,13 @@ HandleObject<TableDef> NewTableDef() {
 }
 
 void FreeTableDef(TableDefHandle tableDef) {
-    if (TableDef* record = Lock<TableDef>(tableDef)) record->ownHandle = 0;
+    if (TableDef* record = Lock<TableDef>(tableDef)) {
+        record->ownHandle = 0;
+        // A derived table's tree goes first: its root owns the description
+        // of the primary key that the definition points at.
+        record->primaryKeyIndex = record->IsDerived() ? nullptr : record->primaryKeyIndex;
+        record->rowSource.reset();
+    }
     FreeHandleObject(tableDef);
 }
 

@@ -19,6 +19,7 @@
 #include "engine/core/session.h"
 #include "engine/core/table_def.h"
 #include "engine/core/table_object.h"
+#include "engine/query/relational.h"
 
 namespace vn::engine {
 
@@ -44,6 +45,8 @@ bool DropTable(ExportCall& call, const char* name) {
             EraseTableFile(IndexFilePath(*def, index->sequenceNumber));
     }
     if (CatalogRecord* catalog = LockCatalog(def->catalog)) {
+        // Derived tables that read this table lose their trees.
+        ForgetTreesOver(*catalog, handle);
         catalog->tables.Delete(catalog->tables.Find(handle));
         if (def->rowSource) {
             auto& files = catalog->tableFiles;
@@ -66,14 +69,16 @@ bool SetOrder(ExportCall& call, OpenTable& open, TableDef& def, const char* orde
     while (!cursor.empty()) {
         std::optional<std::string> name = text::NextItem(cursor, '+');
         if (!name) continue;
-        ColumnDef* column = def.FindColumn(*name);
-        if (!column) {
+        ColumnDef* named = def.FindColumn(*name);
+        if (!named) {
             AppendError(session, "Column " + Quoted(*name) +
                                      " in order specification does not exist in the table " +
                                      Quoted(def.name) + ".");
             return false;
         }
-        columns.push_back(column);
+        // A derived table orders by its leftmost base table's own columns.
+        ColumnDef* column = const_cast<ColumnDef*>(LeftmostBaseColumn(def, named));
+        columns.push_back(column ? column : named);
     }
     if (columns.empty()) {
         open.orderIndex = nullptr;
@@ -92,7 +97,7 @@ bool SetOrder(ExportCall& call, OpenTable& open, TableDef& def, const char* orde
                                  Quoted(baseDef->name) + ".");
         return false;
     }
-    if (chosen != base->RowWhere().index) open.orderIndex = chosen;
+    if (chosen != open.object->RowWhere().index) open.orderIndex = chosen;
     return true;
 }
 

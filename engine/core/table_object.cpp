@@ -85,6 +85,47 @@ std::shared_ptr<BaseTableObject> BaseTableObject::Attach(SessionRecord& session,
 
 BaseTableObject::~BaseTableObject() = default;
 
+// ---- The object's place in a derived table ------------------------------------
+
+void TableObject::SetShape(std::shared_ptr<const NodeShape> shape) {
+    ObjectColumns previous;
+    previous.Swap(columns_);
+    shape_ = std::move(shape);
+    if (shape_) {
+        std::vector<BaseTableObject*> leaves;
+        CollectLeaves(leaves);
+        columns_.Bind(*shape_, leaves);
+    }
+    columns_.Rebind(rowWhere_.condition, previous);
+}
+
+void TableObject::CopyDerivedState(const TableObject& from) {
+    shape_ = from.shape_;
+    columns_.Clear();
+    if (shape_) {
+        std::vector<BaseTableObject*> leaves;
+        CollectLeaves(leaves);
+        columns_.Bind(*shape_, leaves);
+    }
+    rowWhere_.condition = CopyCondition(from.rowWhere_.condition);
+    columns_.Rebind(rowWhere_.condition, from.columns_);
+    rowWhere_.index = from.rowWhere_.index;
+    rowWhere_.keyText = from.rowWhere_.keyText;
+    if (rowWhere_.index && !HasIndex(rowWhere_.index)) {
+        rowWhere_.index = nullptr;
+        rowWhere_.keyText.clear();
+    }
+}
+
+bool TableObject::RowPassesOwnCondition(SessionRecord& session, bool& passes) {
+    passes = true;
+    if (rowWhere_.condition.empty()) return true;
+    bool result = false;
+    if (!EvaluateCondition(session, &columns_, rowWhere_.condition, &result)) return false;
+    passes = result;
+    return true;
+}
+
 const TableDef* BaseTableObject::Definition(SessionRecord& session) const {
     const TableDef* def = FindTableDef(tableDef_);
     if (!def) AppendError(session, kInvalidTableDefHandle);
@@ -108,10 +149,23 @@ void BaseTableObject::CloseFiles(uint16_t fileMask) {
 
 void BaseTableObject::SetSequentialAccess(bool on) {
     sequential_ = on;
-    if (!on && keptOpen_) {
+    if (on) return;
+    if (keptOpen_) {
         if (file_) file_->Close();
         keptOpen_ = false;
     }
+    for (FileRecord* file : heldIndexFiles_) file->Close();
+    heldIndexFiles_.clear();
+}
+
+void BaseTableObject::HoldIndexFileOpen(FileRecord* file) {
+    if (!file) return;
+    if (!sequential_) {
+        file->Close();
+        return;
+    }
+    if (std::find(heldIndexFiles_.begin(), heldIndexFiles_.end(), file) == heldIndexFiles_.end())
+        heldIndexFiles_.push_back(file);
 }
 
 std::shared_ptr<TableObject> BaseTableObject::Clone(SessionRecord& session) const {
@@ -122,14 +176,26 @@ std::shared_ptr<TableObject> BaseTableObject::Clone(SessionRecord& session) cons
         copy->tableName_ = tableName_;
         copy->rowSize_ = rowSize_;
         copy->offsets_ = offsets_;
-        copy->rowWhere_ = rowWhere_;
         copy->buffer_.assign(static_cast<std::size_t>(rowSize_), ' ');
         if (!file_) {
             AppendError(session, "Out of memory.");
             return nullptr;
         }
-        copy->file_ = MakeFileRecord(session, file_->Path());
+        std::string path = file_->Path();
+        if (shape_) {
+            // A table of a derived table's tree: its definition must still be
+            // there, and its file is where the definition says now (paths
+            // may have been set since the tree was made).
+            const TableDef* def = FindTableDef(tableDef_);
+            if (!def) {
+                AppendError(session, kInvalidTableDefHandle);
+                return nullptr;
+            }
+            path = DataFilePath(*def);
+        }
+        copy->file_ = MakeFileRecord(session, path);
         if (!copy->file_) return nullptr;
+        copy->CopyDerivedState(*this);
         return copy;
     } catch (const std::bad_alloc&) {
         AppendError(session, "Out of memory.");
@@ -138,6 +204,25 @@ std::shared_ptr<TableObject> BaseTableObject::Clone(SessionRecord& session) cons
 }
 
 void BaseTableObject::BlankBuffer() { std::fill(buffer_.begin(), buffer_.end(), ' '); }
+
+bool BaseTableObject::SetBlankRow(SessionRecord&) {
+    BlankBuffer();
+    currentRow_ = 0;
+    blankRow_ = true;
+    return true;
+}
+
+// The index files a cursor attached name every index of the table; before
+// that (a tree being defined) the definition is asked.
+bool BaseTableObject::HasIndex(const IndexDef* index) const {
+    if (!index) return false;
+    for (const auto& [known, record] : indexFiles_)
+        if (known == index) return true;
+    if (!indexFiles_.empty()) return false;
+    const TableDef* def = FindTableDef(tableDef_);
+    return def && std::any_of(def->indexes.begin(), def->indexes.end(),
+                              [&](const auto& own) { return own.get() == index; });
+}
 
 bool BaseTableObject::NewRow(SessionRecord& session) {
     const TableDef* def = Definition(session);
@@ -294,8 +379,11 @@ void BaseTableObject::Release(SessionRecord& session) {
     file_.reset();
     buffer_.clear();
     buffer_.shrink_to_fit();
+    FreeCondition(rowWhere_.condition);
     rowWhere_ = RowWhereState();
     currentRow_ = 0;
+    for (FileRecord* file : heldIndexFiles_) file->Close();
+    heldIndexFiles_.clear();
     indexFiles_.clear();
     currentKey_.clear();
     keyIndex_ = nullptr;

@@ -29,6 +29,7 @@
 #include "engine/core/file_layer.h"
 #include "engine/core/table_file.h"
 #include "engine/query/condition.h"
+#include "engine/query/derived_shape.h"
 
 namespace vn::engine {
 
@@ -62,6 +63,8 @@ struct RowWhereState {
     const IndexDef* index = nullptr;
     std::string keyText;  // up to 255 characters
 };
+
+class BaseTableObject;
 
 class TableObject {
 public:
@@ -112,7 +115,8 @@ public:
     // Keyed navigation in an index of the table (mode First: the first key
     // at or after `key`; Last: the last key that begins with `key`; Next and
     // Previous: from the current key). Keys that do not begin with `key`
-    // count as not found.
+    // count as not found; rows the object's own condition rejects are
+    // stepped over in the direction of the mode.
     virtual bool KeyedNavigation(SessionRecord& session, KeyedMode mode, std::string_view key,
                                  const IndexDef* index, bool& found) = 0;
     // The key text of the current row buffer for that index (MakeKey).
@@ -127,9 +131,45 @@ public:
     // row and position are as before.
     virtual bool ReadRowsByRef(SessionRecord& session, std::span<const RowRef> refs,
                                const IndexDef* order) = 0;
-    // The leftmost base-table object: the one whose current row decides
-    // whether a cursor is on a row.
-    virtual class BaseTableObject* LeftmostBase() = 0;
+    // The leftmost base-table object.
+    virtual BaseTableObject* LeftmostBase() = 0;
+
+    // ---- Derived tables ---------------------------------------------------
+    // Shows a row whose columns are all blank (the missing side of an outer
+    // join); the object then has no current row.
+    virtual bool SetBlankRow(SessionRecord& session) = 0;
+    // True when keyed navigation with the index can be asked of this object
+    // (its own table's index, or one its driving operand holds).
+    virtual bool HasIndex(const IndexDef* index) const = 0;
+    // True while the object shows a row that its last move delivered.
+    virtual bool HasCurrentRow() const = 0;
+    // The base-table objects under this one, left to right, appended.
+    virtual void CollectLeaves(std::vector<BaseTableObject*>& leaves) = 0;
+
+    // The object's place in a derived table: its shape (null for the row
+    // source of a plain base table), the columns its condition is parsed
+    // against, and its own RESTRICT state.
+    const std::shared_ptr<const NodeShape>& Shape() const { return shape_; }
+    // Takes the shape and binds the object's columns to it; a condition the
+    // object holds is re-bound to the new columns.
+    void SetShape(std::shared_ptr<const NodeShape> shape);
+    ObjectColumns& Columns() { return columns_; }
+    RowWhereState& RowWhere() { return rowWhere_; }
+    const RowWhereState& RowWhere() const { return rowWhere_; }
+
+protected:
+    // A clone's copy of the shape, columns and RESTRICT state of `from`
+    // (whose tree it mirrors): the condition is copied and its column atoms
+    // point at this object's columns. An index this object cannot navigate
+    // any longer (dropped since) is given up: the rows are then scanned.
+    void CopyDerivedState(const TableObject& from);
+    // Whether the current row passes the object's own condition; false (with
+    // the evaluator's messages) when it cannot be evaluated.
+    bool RowPassesOwnCondition(SessionRecord& session, bool& passes);
+
+    std::shared_ptr<const NodeShape> shape_;
+    ObjectColumns columns_;
+    RowWhereState rowWhere_;
 };
 
 class BaseTableObject final : public TableObject {
@@ -168,11 +208,18 @@ public:
     bool ReadRowsByRef(SessionRecord& session, std::span<const RowRef> refs,
                        const IndexDef* order) override;
     BaseTableObject* LeftmostBase() override { return this; }
+    bool SetBlankRow(SessionRecord& session) override;
+    bool HasIndex(const IndexDef* index) const override;
+    bool HasCurrentRow() const override { return currentRow_ != 0; }
+    void CollectLeaves(std::vector<BaseTableObject*>& leaves) override { leaves.push_back(this); }
 
     // The index files the moves search: the cursor hands over the record of
     // each index file it keeps (shared with its index list).
     void AttachIndexFile(const IndexDef* index, FileRecordPtr file);
     bool SequentialAccess() const { return sequential_; }
+    // Under sequential access: an index file a move opened stays open until
+    // access is switched off.
+    void HoldIndexFileOpen(FileRecord* file);
     // The key text of the current position in the index the last move used.
     const std::string& CurrentKey() const { return currentKey_; }
 
@@ -184,7 +231,6 @@ public:
     RowRef CurrentRow() const { return currentRow_; }
     int64_t RowSize() const { return rowSize_; }
     bool BlankRow() const { return blankRow_; }
-    RowWhereState& RowWhere() { return rowWhere_; }
     const FileRecordPtr& DataFile() const { return file_; }
 
 private:
@@ -203,12 +249,12 @@ private:
     RowRef currentRow_ = 0;
     int64_t rowSize_ = 1;  // R
     bool blankRow_ = false;
-    RowWhereState rowWhere_;
     // Columns of the table (storage order) and their offsets.
     std::vector<std::pair<const ColumnDef*, int32_t>> offsets_;
     std::string tableName_;
     bool sequential_ = false;
     bool keptOpen_ = false;  // opened by a row operation under sequential access
+    std::vector<FileRecord*> heldIndexFiles_;  // index files kept open the same way
 
     // ---- Navigation (base_moves.cpp) ----
     // Design notes:
@@ -238,6 +284,10 @@ private:
     // Whether the current row passes the object's own condition; false (and
     // the move fails) when it cannot be evaluated.
     bool RowPassesCondition(SessionRecord& session, bool& passes);
+    // Keyed navigation without the object's own condition; KeyedNavigation
+    // repeats it past the rows the condition rejects.
+    bool KeyedStep(SessionRecord& session, KeyedMode mode, std::string_view key,
+                   const IndexDef* index, bool& found);
     void RunOffEnd(Direction direction, const IndexDef* index);
 
     int64_t fileRow_ = 0;

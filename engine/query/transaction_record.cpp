@@ -3,9 +3,12 @@
 #include <win/kernel.h>
 
 #include <new>
+#include <string>
+#include <vector>
 
 #include "engine/core/error_text.h"
 #include "engine/core/session.h"
+#include "engine/core/table_header_reread.h"
 #include "engine/query/journal.h"
 #include "engine/query/journal_format.h"
 #include "engine/storage/btree.h"
@@ -42,13 +45,27 @@ void EndCommittedTransaction(SessionRecord& session) {
     session.transactionInProgress = false;
 }
 
-// The descriptors are refreshed before the record goes: the log names the
-// files, and the re-reads go to the disk whatever the session's state.
+// The log names the files the transaction wrote; once the record is gone,
+// the B-tree descriptors and table header images of those files are read
+// again from the disk.
 void DiscardTransaction(SessionRecord& session) {
+    std::vector<std::string> written;
     if (const TransactionRecord* t = session.transaction)
-        for (const PendingFileWrites* file : t->log.Files()) RereadBtreeHeaders(file->identity);
+        for (const PendingFileWrites* file : t->log.Files()) written.push_back(file->identity);
+    // The records go first so that the re-reads see the disk.
     EndCommittedTransaction(session);
+    for (const std::string& identity : written) {
+        RereadBtreeHeaders(identity);
+        RereadTableHeaders(session, identity);
+    }
 }
+
+TransactionSetAside::TransactionSetAside(SessionRecord& session)
+    : session_(session), inProgress_(session.transactionInProgress) {
+    session_.transactionInProgress = false;
+}
+
+TransactionSetAside::~TransactionSetAside() { session_.transactionInProgress = inProgress_; }
 
 bool RollbackOpenTransaction(SessionRecord& session) {
     if (!TransactionInProgress(session)) {

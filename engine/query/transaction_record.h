@@ -85,4 +85,21 @@ private:
     bool began_ = false;
 };
 
+// For its life the session's transaction, if one is open, is set aside, so
+// that the file layer reads and writes the disk and closes what is released
+// (a catalog open: restructured files and rebuilt indexes are not part of
+// any transaction); it is in progress again afterwards, its pending writes
+// intact.
+class TransactionSetAside {
+public:
+    explicit TransactionSetAside(SessionRecord& session);
+    ~TransactionSetAside();
+    TransactionSetAside(const TransactionSetAside&) = delete;
+    TransactionSetAside& operator=(const TransactionSetAside&) = delete;
+
+private:
+    SessionRecord& session_;
+    bool inProgress_;
+};
+
 }  // namespace vn::engine

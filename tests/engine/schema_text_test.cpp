@@ -72,8 +72,6 @@ TEST_F(SchemaTextTest, DerivedAndDbaseTablesHaveTheirOwnTitles) {
     ASSERT_TRUE(DefineColumn(session, *stock, name40.c_str(), 1, 123, 0, "", 1));
     TableDef* cheap = DefineDerivedTableFromText(session, Catalog(), "Cheap", "Drink");
     ASSERT_NE(cheap, nullptr);
-    cheap->primaryKey = Catalog().TableAt(1)->primaryKey;
-    cheap->primaryKeyIndex = Catalog().TableAt(1)->primaryKeyIndex;
 
     ASSERT_EQ(DB_WRITESCHEMATEXTFILE(user(), "BAR", folder().Dos("bar.txt").c_str()), 1);
     std::string text = Written("bar.txt");
@@ -81,11 +79,14 @@ TEST_F(SchemaTextTest, DerivedAndDbaseTablesHaveTheirOwnTitles) {
                         name40 + " Character 123\r\n\r\n"),
               std::string::npos)
         << text;
-    EXPECT_TRUE(
-        text.ends_with("\r\n\r\nCheap   (Derived Table)\r\n\r\n\r\n   Primary Key (Drink.Name + "
-                       "Drink.Num)\r\n\r\n"))
+    // A derived table lists the columns and keys it inherits, the keys with
+    // qualified names.
+    const std::size_t cheapAt = text.find("\r\n\r\nCheap   (Derived Table)\r\n\r\n   Name ");
+    ASSERT_NE(cheapAt, std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with("   Primary Key (Drink.Name + Drink.Num)\r\n\r\n"
+                               "   Foreign Key (Drink.Glass + Drink.Shelf) references Glass\r\n"
+                               "\r\n"))
         << text;
-    cheap->primaryKeyIndex = nullptr;
 }
 
 TEST_F(SchemaTextTest, FailuresAreReportedAndFailTheCall) {

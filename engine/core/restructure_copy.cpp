@@ -1,0 +1,321 @@
+// Copying the rows of a data file into a pending file of the table's new
+// layout.
+//
+// Steps:
+//   1. Name a pending file in the data file's directory and create it empty
+//      with the new definition (the embedded entry naming the real data
+//      file), its header carrying the old file's AutoKey counter and no
+//      deleted rows; then point the table's data file name at it.
+//   2. Open a temporary cursor on the stored definition (the old file) and
+//      one on the new definition (the pending file).
+//   3. For each live row of the old file, in file order: DBN_PROGRESS; each
+//      non-blank old value is converted to the new column with the same Id
+//      (ConvertValue) and the row is added as NEWCOL = ^value^ pairs with
+//      checks and index maintenance off (AddRow).
+//   4. Write the new header with a deleted-row count of 0.
+//   5. Close both cursors; the table's data file name is its own again. On
+//      failure its header image is as it was, too.
+#include <vn/vnrdbms.h>
+#include <win/user.h>
+
+#include <array>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "common/text.h"
+#include "engine/core/catalog.h"
+#include "engine/core/error_text.h"
+#include "engine/core/file_layer.h"
+#include "engine/core/open_table.h"
+#include "engine/core/restructure.h"
+#include "engine/core/row_write.h"
+#include "engine/core/session.h"
+#include "engine/core/table_def.h"
+#include "engine/core/table_file.h"
+#include "engine/core/table_object.h"
+
+namespace vn::engine {
+
+namespace {
+
+constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
+// The form in which ConvertValue gives dates, and in which they are added.
+constexpr std::string_view kCanonicalDateFormat = "YYYYMMDD";
+
+std::string FailedText(const TableDef& table) {
+    return "Error restructuring table \"" + table.name + "\".";
+}
+
+// Steps 1 and 5: while the rows are copied, the table's data file is the
+// pending file (the new cursor, and the header rewrites of AddRow, find it
+// through the table's file name). The file name comes back in any case, the
+// header image unless the copy succeeded.
+class PendingFileState {
+public:
+    explicit PendingFileState(TableDef& table)
+        : table_(table), fileName_(table.fileName), headerImage_(table.headerImage) {}
+    ~PendingFileState() {
+        table_.fileName = fileName_;
+        if (!keepHeader_) table_.headerImage = headerImage_;
+    }
+    PendingFileState(const PendingFileState&) = delete;
+    PendingFileState& operator=(const PendingFileState&) = delete;
+
+    // Only once the file exists: its embedded entry holds the real name.
+    void PointAt(std::string pendingName) { table_.fileName = std::move(pendingName); }
+    void KeepHeader() { keepHeader_ = true; }
+
+private:
+    TableDef& table_;
+    std::string fileName_;
+    std::array<uint8_t, kHeaderImageSize> headerImage_;
+    bool keepHeader_ = false;
+};
+
+// AddRow reads dates in the session's format; the converted dates are
+// canonical, so that format is set aside for the add.
+class CanonicalDates {
+public:
+    explicit CanonicalDates(SessionRecord& session)
+        : session_(session), format_(session.defaultDateFormat) {
+        session_.defaultDateFormat = std::string(kCanonicalDateFormat);
+    }
+    ~CanonicalDates() { session_.defaultDateFormat = std::move(format_); }
+    CanonicalDates(const CanonicalDates&) = delete;
+    CanonicalDates& operator=(const CanonicalDates&) = delete;
+
+private:
+    SessionRecord& session_;
+    std::string format_;
+};
+
+// A cursor on a definition that cannot be opened by name (the stored one, or
+// the new one on its pending file). It is not listed in the session's open
+// tables, and reads and appends keep its data file open throughout.
+class TemporaryCursor {
+public:
+    explicit TemporaryCursor(SessionRecord& session) : session_(session) {}
+    ~TemporaryCursor() {
+        if (handle_) CloseOpenTable(handle_);
+    }
+    TemporaryCursor(const TemporaryCursor&) = delete;
+    TemporaryCursor& operator=(const TemporaryCursor&) = delete;
+
+    bool Open(const TableDef& def) {
+        auto created = NewOpenTable();
+        if (!created.object) {
+            AppendError(session_, "Out of memory.");
+            return false;
+        }
+        handle_ = created.handle;
+        open_ = created.object;
+        open_->tableDef = def.ownHandle;
+        open_->owner = session_.ownHandle;
+        try {
+            return BuildMaps(def);
+        } catch (const std::bad_alloc&) {
+            AppendError(session_, "Out of memory.");
+            return false;
+        }
+    }
+
+    OpenTable& get() const { return *open_; }
+
+private:
+    static ColumnRef RefOf(const ColumnDef& column) {
+        ColumnRef ref;
+        ref.kind = column.type;
+        ref.name = column.name;
+        ref.qualifiedName = column.QualifiedName();
+        ref.width = column.Width();
+        ref.decimals = column.Decimals();
+        ref.visible = true;
+        ref.owner = &column;
+        ref.id = column.id;
+        return ref;
+    }
+
+    // The column map and index list as a cursor of DB_OPENTABLE has them.
+    bool BuildMaps(const TableDef& def) {
+        std::shared_ptr<BaseTableObject> base = BaseTableObject::Attach(session_, def.ownHandle);
+        if (!base) return false;
+        base->SetSequentialAccess(true);
+        open_->object = base;
+        open_->columns.reserve(def.columns.size());
+        open_->columnRefs.reserve(def.columns.size());
+        for (const auto& column : def.columns) {
+            ColumnMapEntry entry;
+            entry.column = column.get();
+            entry.base = base.get();
+            entry.offset = base->ColumnLocation(*column);
+            entry.visible = true;
+            open_->columns.push_back(entry);
+            open_->columnRefs.push_back(RefOf(*column));
+        }
+        open_->indexes.reserve(def.indexes.size());
+        for (const auto& index : def.indexes) {
+            IndexListEntry entry;
+            entry.index = index.get();
+            entry.file = MakeFileRecord(session_, IndexFilePath(def, index->sequenceNumber));
+            if (!entry.file) return false;
+            for (const ColumnDef* column : index->columns)
+                for (std::size_t i = 0; i < open_->columns.size(); ++i)
+                    if (open_->columns[i].column == column) entry.keyColumns.push_back(i);
+            base->AttachIndexFile(index.get(), entry.file);
+            open_->indexes.push_back(std::move(entry));
+        }
+        return true;
+    }
+
+    SessionRecord& session_;
+    TableHandle handle_ = 0;
+    OpenTable* open_ = nullptr;
+};
+
+// A new column and the position of the old column with the same Id in the
+// old cursor's column map (kNoColumn for a column the old file lacks).
+struct ColumnPair {
+    const ColumnDef* column = nullptr;
+    std::size_t old = kNoColumn;
+};
+
+std::vector<ColumnPair> PairColumns(const TableDef& stored, const TableDef& table) {
+    std::vector<ColumnPair> pairs;
+    pairs.reserve(table.columns.size());
+    for (const auto& column : table.columns) {
+        ColumnPair pair{column.get(), kNoColumn};
+        for (std::size_t i = 0; i < stored.columns.size(); ++i)
+            if (stored.columns[i]->id == column->id) pair.old = i;
+        pairs.push_back(pair);
+    }
+    return pairs;
+}
+
+// The column as a values expression names it: plainly, or qualified when the
+// name itself holds a "." (which would read as a qualifier).
+std::string AssignedName(const ColumnDef& column) {
+    return column.name.find('.') == std::string::npos ? column.name : column.QualifiedName();
+}
+
+void AppendAssignment(std::string& values, const ColumnDef& column, const std::string& quoted) {
+    if (!values.empty()) values += ", ";
+    values += AssignedName(column);
+    values += " = ";
+    values += quoted;
+}
+
+// AddRow needs one assignment at least. A row that gives none (every old
+// value blank, or no column kept) names one column with what AddRow would
+// give it anyway: a Character column its default (blank when the default does
+// not fit), else a Numeric or Date column whose default leaves it blank, else
+// a Date or Numeric column its default.
+void AppendFillerAssignment(std::string& values, const TableDef& table) {
+    auto fits = [](const ColumnDef& c) {
+        return c.defaultText.size() <= static_cast<std::size_t>(c.Width());
+    };
+    auto quoted = [](const std::string& text) {
+        std::string q;
+        return QuoteValue(text, q) ? q : std::string("^^");
+    };
+    auto first = [&](auto accept) -> const ColumnDef* {
+        for (const auto& c : table.columns)
+            if (accept(*c)) return c.get();
+        return nullptr;
+    };
+    if (const ColumnDef* c = first([](const ColumnDef& c) { return c.type == ColumnType::Character; }))
+        return AppendAssignment(values, *c, fits(*c) ? quoted(c->defaultText) : "^^");
+    if (const ColumnDef* c = first([&](const ColumnDef& c) {
+            return c.type != ColumnType::AutoKey && (c.defaultText.empty() || !fits(c));
+        }))
+        return AppendAssignment(values, *c, "^^");
+    if (const ColumnDef* c = first([](const ColumnDef& c) { return c.type != ColumnType::AutoKey; }))
+        return AppendAssignment(values, *c, quoted(c->defaultText));
+    if (!table.columns.empty()) AppendAssignment(values, *table.columns.front(), "^^");
+}
+
+// Step 3 for the old cursor's current row: the values expression of the new
+// row.
+bool BuildValues(SessionRecord& session, const OpenTable& from, const TableDef& stored,
+                 const TableDef& table, const std::vector<ColumnPair>& pairs, std::string& values) {
+    values.clear();
+    std::string converted;
+    std::string quoted;
+    for (const ColumnPair& pair : pairs) {
+        if (pair.old == kNoColumn) continue;
+        const std::string storedText = from.ColumnText(pair.old);
+        const std::string_view value = text::TrimRight(storedText);
+        if (value.empty()) continue;
+        if (!ConvertValue(session, *stored.columns[pair.old], *pair.column, value, table,
+                          converted))
+            return false;
+        // A caret cannot be quoted: the value would end early and the rest
+        // would be read as more of the expression.
+        if (!QuoteValue(converted, quoted)) {
+            AppendError(session, "Data \"" + converted + "\" in column \"" + pair.column->name +
+                                     "\" holds the character \"^\" and cannot be copied.");
+            return false;
+        }
+        AppendAssignment(values, *pair.column, quoted);
+    }
+    if (values.empty()) AppendFillerAssignment(values, table);
+    return true;
+}
+
+void SendProgress(const SessionRecord& session) {
+    if (session.notifyWindow) SendMessage(session.notifyWindow, DBN_PROGRESS, 0, -1);
+}
+
+// Steps 2 to 4.
+bool CopyLiveRows(SessionRecord& session, const TableDef& stored, TableDef& table) {
+    TemporaryCursor from(session);
+    TemporaryCursor to(session);
+    if (!from.Open(stored) || !to.Open(table)) return false;
+    const std::vector<ColumnPair> pairs = PairColumns(stored, table);
+    TableObject& rows = *from.get().object;
+    bool found = false;
+    if (!rows.FirstRow(session, nullptr, found)) return false;
+    std::string values;
+    while (found) {
+        SendProgress(session);
+        if (!BuildValues(session, from.get(), stored, table, pairs, values)) return false;
+        {
+            CanonicalDates dates(session);
+            if (!AddRow(session, to.get(), values, false, false)) return false;
+        }
+        if (!rows.NextRow(session, nullptr, found)) return false;
+    }
+    TableHeader header = TableHeader::Decode(table.headerImage);
+    header.deletedCount = 0;
+    header.EncodeInto(table.headerImage);
+    return WriteTableHeader(session, table);
+}
+
+}  // namespace
+
+bool CopyRows(SessionRecord& session, const CatalogRecord& catalog, const TableDef& stored,
+              TableDef& table, PendingFileList& pending) {
+    bool ok = false;
+    try {
+        const PendingFile& file =
+            pending.Add(table, DataDirectory(catalog, table), DataFilePath(catalog, table));
+        const std::string pendingPath = file.temporaryPath;
+        PendingFileState state(table);
+        // Note 3 of restructure.h: the old counter, no deleted rows.
+        TableHeader header;
+        header.lastAutoKey = TableHeader::Decode(stored.headerImage).lastAutoKey;
+        header.EncodeInto(table.headerImage);
+        if (CreateEmptyTableFile(session, table, pendingPath)) {
+            state.PointAt(std::string(text::FileNamePart(pendingPath)));
+            ok = CopyLiveRows(session, stored, table);
+        }
+        if (ok) state.KeepHeader();
+    } catch (const std::bad_alloc&) {
+        AppendError(session, "Out of memory.");
+        ok = false;
+    }
+    if (!ok) AppendError(session, FailedText(table));
+    return ok;
+}
+
+}  // namespace vn::engine

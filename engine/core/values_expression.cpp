@@ -1,0 +1,203 @@
+#include "engine/core/values_expression.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/text.h"
+#include "engine/core/column_def.h"
+#include "engine/core/error_text.h"
+#include "engine/core/names.h"
+#include "engine/core/open_table.h"
+
+namespace vn::engine {
+
+namespace {
+
+constexpr std::string_view kClosingCaretExpected = "Closing ^ character expected in set expression.";
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+std::size_t SkipWhite(std::string_view text, std::size_t i) {
+    while (i < text.size() && text::IsWhite(text[i])) ++i;
+    return i;
+}
+
+// The next comma at or after `i` that is not inside ^...^ (text.size() when
+// there is none).
+std::size_t NextSeparator(std::string_view text, std::size_t i) {
+    bool quoted = false;
+    for (; i < text.size(); ++i) {
+        if (text[i] == '^')
+            quoted = !quoted;
+        else if (text[i] == ',' && !quoted)
+            return i;
+    }
+    return text.size();
+}
+
+// The column name before "=": trimmed, and a qualified name loses the blanks
+// around its dot ("Drink . Name" names Drink.Name).
+std::string ColumnNameOf(std::string_view text) {
+    std::string name(text::TrimWhite(text));
+    if (name.find('.') == std::string::npos) return name;
+    std::string packed;
+    packed.reserve(name.size());
+    for (char c : name)
+        if (!text::IsWhite(c)) packed += c;
+    return packed;
+}
+
+// The map position of the column a name resolves to among the visible
+// columns; false after the message.
+bool ResolveColumn(SessionRecord& session, const OpenTable& table, std::string_view tableName,
+                   const std::string& name, std::size_t& position) {
+    const bool qualified = name.find('.') != std::string::npos;
+    const ColumnRef* found = nullptr;
+    for (const ColumnRef& ref : table.columnRefs) {
+        if (!ref.visible) continue;
+        if (qualified) {
+            if (SameName(ref.qualifiedName, name)) {
+                found = &ref;
+                break;
+            }
+            continue;
+        }
+        if (!SameName(ref.name, name)) continue;
+        if (found) {
+            AppendError(session, "Column name " + Quoted(name) +
+                                     " is ambiguous (two or more columns in the table have the "
+                                     "same name. Use the \"TableName . ColumnName\" format.");
+            return false;
+        }
+        found = &ref;
+    }
+    if (!found) {
+        AppendError(session, "Column " + Quoted(name) + " does not exist in table " +
+                                 Quoted(tableName) + ".");
+        return false;
+    }
+    position = table.PositionOf(*found);
+    return position < table.columns.size() && table.columns[position].column;
+}
+
+// An update value: one value expression and nothing after it.
+bool ParseUpdateValue(SessionRecord& session, OpenTable& table, std::string_view value,
+                      AtomList& atoms) {
+    std::size_t pos = 0;
+    if (!ParseExpression(session, &table.conditions, value, &pos, &atoms)) return false;
+    pos = SkipWhite(value, pos);
+    if (pos < value.size()) {
+        atoms.clear();
+        AppendError(session, SyntaxErrorText(value, pos + 1,
+                                             "end of value expected in set expression."));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ParseValuesExpression(SessionRecord& session, OpenTable& table, std::string_view tableName,
+                           std::string_view text, ValuesForm form, SetPairList& pairs) {
+    pairs.clear();
+    std::size_t i = 0;
+    for (;;) {
+        i = SkipWhite(text, i);
+        const std::size_t equals = text.find('=', i);
+        if (equals == std::string_view::npos) {
+            AppendError(session, "Error adding row to " + Quoted(tableName) +
+                                     " - \"=\" expected in set expression.");
+            return false;
+        }
+        SetPair pair;
+        if (!ResolveColumn(session, table, tableName, ColumnNameOf(text.substr(i, equals - i)),
+                           pair.position))
+            return false;
+        pair.column = table.columns[pair.position].column;
+
+        std::size_t start = SkipWhite(text, equals + 1);
+        std::size_t next = 0;  // where the text after this pair begins
+        std::string_view value;
+        if (start < text.size() && text[start] == '^') {
+            const std::size_t close = text.find('^', start + 1);
+            if (close == std::string_view::npos) {
+                AppendError(session, kClosingCaretExpected);
+                return false;
+            }
+            value = form == ValuesForm::Add ? text.substr(start + 1, close - start - 1)
+                                            : text.substr(start, close - start + 1);
+            next = NextSeparator(text, close + 1);
+        } else {
+            next = NextSeparator(text, start);
+            value = text::TrimWhite(text.substr(start, next - start));
+        }
+
+        if (form == ValuesForm::Add) {
+            pair.kind = SetPair::Kind::Literal;
+            pair.text.assign(value);
+        } else {
+            pair.kind = SetPair::Kind::Expression;
+            if (!ParseUpdateValue(session, table, value, pair.atoms)) return false;
+        }
+        pairs.push_back(std::move(pair));
+
+        if (next >= text.size()) return true;
+        i = next + 1;
+        if (SkipWhite(text, i) >= text.size()) return true;  // a trailing comma
+    }
+}
+
+// ---- Stored forms ---------------------------------------------------------
+
+std::string FormatNumber(double value, int width, int decimals) {
+    if (decimals < 0) decimals = 0;
+    if (decimals > 60) decimals = 60;
+    if (width < 0) width = 0;
+    if (width > 255) width = 255;
+    // One step away from zero settles exact ties (2.5, 0.125) away from zero
+    // without moving any other value across a rounding boundary.
+    double nudged = value;
+    if (value > 0)
+        nudged = std::nextafter(value, HUGE_VAL);
+    else if (value < 0)
+        nudged = std::nextafter(value, -HUGE_VAL);
+    const int n = std::snprintf(nullptr, 0, "%.*f", decimals, nudged);
+    if (n <= 0) return std::string();
+    std::string digits(static_cast<std::size_t>(n) + 1, '\0');
+    std::snprintf(digits.data(), digits.size(), "%.*f", decimals, nudged);
+    digits.resize(static_cast<std::size_t>(n));
+    if (!digits.empty() && digits[0] == '-' &&
+        digits.find_first_not_of("-0.") == std::string::npos)
+        digits.erase(0, 1);
+    if (digits.size() < static_cast<std::size_t>(width))
+        digits.insert(0, static_cast<std::size_t>(width) - digits.size(), ' ');
+    return digits;
+}
+
+bool NumericStoredForm(std::string_view value, const ColumnDef& column, std::string& stored) {
+    stored.clear();
+    if (text::TrimWhite(value).empty()) return true;
+    double number = 0;
+    if (!text::TextToReal(value, &number) || !std::isfinite(number)) return false;
+    stored = FormatNumber(number, column.Width(), column.Decimals());
+    return true;
+}
+
+bool PutField(std::vector<uint8_t>& row, int32_t offset, const ColumnDef& column,
+              std::string_view value) {
+    const std::size_t width = static_cast<std::size_t>(column.Width() > 0 ? column.Width() : 0);
+    if (value.size() > width) return false;
+    if (offset < 0 || static_cast<std::size_t>(offset) + width > row.size()) return false;
+    uint8_t* field = row.data() + offset;
+    std::memset(field, ' ', width);
+    if (!value.empty()) std::memcpy(field, value.data(), value.size());
+    return true;
+}
+
+std::string TooWideMessage(const ColumnDef& column) {
+    return "Data is too wide for column " + Quoted(column.name) + ".";
+}
+
+}  // namespace vn::engine
