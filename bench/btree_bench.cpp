@@ -16,6 +16,7 @@
 #include "engine/core/error_text.h"
 #include "engine/core/file_layer.h"
 #include "engine/core/session.h"
+#include "engine/query/transaction_record.h"
 #include "engine/storage/btree.h"
 
 namespace {
@@ -141,6 +142,42 @@ void BM_BtreeDelete(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * order.size());
 }
 
+// Adds inside a transaction: every page read and written goes through the
+// session's pending-write log, as a bulk load of rows does.
+void BM_BtreeAddInTransaction(benchmark::State& state) {
+    const std::vector<uint32_t> numbers = Numbers(state.range(0), true);
+    SessionRecord& s = BenchSession();
+    for (auto _ : state) {
+        Index index("TXADD.001");
+        BeginTransaction(s);
+        for (uint32_t n : numbers) index.Add(n);
+        benchmark::DoNotOptimize(index.tree.header.keyCount);
+        state.PauseTiming();
+        DiscardTransaction(s);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * numbers.size());
+}
+
+// Lookups of keys inside a transaction that added them all.
+void BM_BtreeLookupInTransaction(benchmark::State& state) {
+    const std::vector<uint32_t> numbers = Numbers(state.range(0), true);
+    SessionRecord& s = BenchSession();
+    Index index("TXLOOK.001");
+    BeginTransaction(s);
+    for (uint32_t n : numbers) index.Add(n);
+    std::size_t next = 0;
+    FindResult result;
+    for (auto _ : state) {
+        const uint32_t n = numbers[next++ % numbers.size()];
+        if (!FindKey(s, *index.file, index.tree, "=", KeyOf(n), result) || !result.found) std::abort();
+    }
+    DiscardTransaction(s);
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_BtreeAddInTransaction)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BtreeLookupInTransaction)->Arg(100000);
 BENCHMARK(BM_BtreeAddInKeyOrder)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BtreeAddInRandomOrder)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BtreeLookup)->Arg(100000)->Arg(1000000);

@@ -1,12 +1,17 @@
 #include "engine/core/file_layer.h"
 
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <list>
+#include <memory>
 #include <new>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/error_text.h"
@@ -22,34 +27,152 @@ std::string RightAligned(long value, int width) {
     return text;
 }
 
+// Cached blocks are this large and aligned to their size.
+constexpr int64_t kBlockSize = 4 * 1024;
+// A read that goes on where the last one of the file ended brings this
+// many blocks at once.
+constexpr int64_t kReadAheadBlocks = 16;
+// Bytes of cached blocks for all files together.
+constexpr uint64_t kBlockBudget = 8u << 20;
+// Descriptors kept aside for reuse, for all files together.
+constexpr std::size_t kKeptDescriptors = 32;
+// A change of a file that lies this close to the moment its blocks were
+// read may not show in its times (file systems may keep a coarse clock):
+// such blocks are not used again after the file was closed.
+constexpr int64_t kClockGrainNs = 50'000'000;
+
+int64_t Nanoseconds(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
+
+int64_t NowNs() {
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return Nanoseconds(t);
+}
+
+// What a file looked like when its cached blocks were read.
+struct Stamp {
+    bool valid = false;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t modified = 0;
+    int64_t changed = 0;
+    int64_t taken = 0;  // when it was seen
+
+    static Stamp Of(const struct stat& st) {
+        Stamp s;
+        s.valid = true;
+        s.device = st.st_dev;
+        s.inode = st.st_ino;
+        s.size = st.st_size;
+        s.modified = Nanoseconds(st.st_mtim);
+        s.changed = Nanoseconds(st.st_ctim);
+        s.taken = NowNs();
+        return s;
+    }
+    bool SameFile(const Stamp& o) const {
+        return valid && o.valid && device == o.device && inode == o.inode && size == o.size &&
+               modified == o.modified && changed == o.changed;
+    }
+    // A later change of the file would show in its times.
+    bool Settled() const { return changed < taken - kClockGrainNs && modified < taken - kClockGrainNs; }
+};
+
+struct KeptDescriptor {
+    DOSFILE file = 0;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+};
+
+struct Block {
+    std::unique_ptr<uint8_t[]> bytes;  // kBlockSize bytes
+    int64_t size = 0;                  // what the file held there: up to kBlockSize
+    std::list<std::pair<std::string, int64_t>>::iterator use;
+};
+
 }  // namespace
 
-// The records alive in this process, by identity.
+// Everything the layer knows of one file (by identity).
+struct FileLayerState {
+    std::vector<FileRecord*> records;
+    std::vector<KeptDescriptor> kept;
+    std::unordered_map<int64_t, Block> blocks;  // block number -> block
+    Stamp stamp;         // of the file the blocks were read from
+    int64_t lastReadEnd = -1;
+    // Blocks read once outside a sequential run: the second read caches them.
+    std::unordered_set<int64_t> touched;
+    int openRecords = 0;
+    bool written = false;  // written through the layer since the blocks' stamp
+};
+
+// The records alive in this process, by identity, with their shared state.
 class FileRecordRegistry {
 public:
-    static std::unordered_map<std::string, std::vector<FileRecord*>>& Records() {
-        static auto* records = new std::unordered_map<std::string, std::vector<FileRecord*>>();
-        return *records;  // used until exit
+    static std::unordered_map<std::string, FileLayerState>& States() {
+        static auto* states = new std::unordered_map<std::string, FileLayerState>();
+        return *states;  // used until exit
+    }
+    // Least recently used first: blocks, and kept descriptors.
+    static std::list<std::pair<std::string, int64_t>>& BlockUse() {
+        static auto* use = new std::list<std::pair<std::string, int64_t>>();
+        return *use;
+    }
+    static std::list<std::pair<std::string, DOSFILE>>& KeptUse() {
+        static auto* use = new std::list<std::pair<std::string, DOSFILE>>();
+        return *use;
+    }
+    static uint64_t& BlockBytes() {
+        static uint64_t bytes = 0;
+        return bytes;
+    }
+    // Buffers of dropped blocks, for the next ones.
+    static std::vector<std::unique_ptr<uint8_t[]>>& Spare() {
+        static auto* spare = new std::vector<std::unique_ptr<uint8_t[]>>();
+        return *spare;
+    }
+    static void Recycle(std::unique_ptr<uint8_t[]> bytes) {
+        if (bytes && Spare().size() < 64) Spare().push_back(std::move(bytes));
+    }
+    // A buffer of kBlockSize bytes; null when memory is short.
+    static std::unique_ptr<uint8_t[]> NewBuffer() {
+        if (!Spare().empty()) {
+            std::unique_ptr<uint8_t[]> bytes = std::move(Spare().back());
+            Spare().pop_back();
+            return bytes;
+        }
+        return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[kBlockSize]);
     }
 
-    static void Add(FileRecord* record) { Records()[record->identity_].push_back(record); }
+    static FileLayerState& State(const std::string& identity) { return States()[identity]; }
+
+    static void Add(FileRecord* record) {
+        record->state_ = &State(record->identity_);
+        record->state_->records.push_back(record);
+    }
 
     static void Remove(FileRecord* record) {
-        auto& records = Records();
-        auto it = records.find(record->identity_);
-        if (it == records.end()) return;
-        std::erase(it->second, record);
-        if (it->second.empty()) records.erase(it);
+        auto& states = States();
+        auto it = states.find(record->identity_);
+        if (it == states.end()) return;
+        std::erase(it->second.records, record);
+        Forget(it);
+    }
+
+    // Drops the state of a file nothing refers to any more.
+    static void Forget(std::unordered_map<std::string, FileLayerState>::iterator it) {
+        const FileLayerState& s = it->second;
+        if (s.records.empty() && s.kept.empty() && s.blocks.empty() && s.openRecords == 0)
+            States().erase(it);
     }
 
     // Runs f on every open record of the identity except `self`.
     template <class F>
     static void ForEachOpen(const std::string& identity, const FileRecord* self, F f) {
-        auto& records = Records();
-        auto it = records.find(identity);
-        if (it == records.end()) return;
+        auto& states = States();
+        auto it = states.find(identity);
+        if (it == states.end()) return;
         std::vector<FileRecord*> open;
-        for (FileRecord* r : it->second)
+        for (FileRecord* r : it->second.records)
             if (r != self && r->IsOpen()) open.push_back(r);
         for (FileRecord* r : open) f(*r);
     }
@@ -60,6 +183,7 @@ public:
 
     static void Truncated(const FileRecord& self) {
         ForEachOpen(self.identity_, &self, [](FileRecord& r) { r.size_ = 0; });
+        DropBlocks(self.identity_);
     }
 
     static void Refresh(const std::string& identity) {
@@ -67,10 +191,178 @@ public:
             int64_t size = 0;
             if (DosFileSize(r.file_, &size) == DOSERR_NONE) r.size_ = size;
         });
+        DropBlocks(identity);
     }
 
     static void CloseAll(const std::string& identity) {
         ForEachOpen(identity, nullptr, [](FileRecord& r) { r.Close(); });
+        auto it = States().find(identity);
+        if (it == States().end()) return;
+        while (!it->second.kept.empty()) DropKept(identity, it->second, it->second.kept.back().file);
+        DropBlocks(identity);
+    }
+
+    // ---- Descriptors ----------------------------------------------------
+
+    // A kept descriptor of the file now at the record's host path, taken out
+    // of the keeping; 0 when there is none. Kept descriptors of another file
+    // (the path was erased, renamed or replaced) are closed. The host path
+    // is looked at (`statted`) only when kept descriptors or blocks wait.
+    static DOSFILE TakeKept(FileRecord& record, struct stat& st, bool& statted) {
+        FileLayerState& s = *record.state_;
+        statted = false;
+        if (s.kept.empty() && s.blocks.empty()) return 0;
+        statted = StatHost(record, st);
+        for (std::size_t i = s.kept.size(); i-- > 0;) {
+            const KeptDescriptor k = s.kept[i];
+            if (statted && k.device == st.st_dev && k.inode == st.st_ino) {
+                s.kept.erase(s.kept.begin() + static_cast<std::ptrdiff_t>(i));
+                RemoveKeptUse(record.identity_, k.file);
+                return k.file;
+            }
+            DropKept(record.identity_, s, k.file);
+        }
+        return 0;
+    }
+
+    static bool StatHost(const FileRecord& record, struct stat& st) {
+        return !record.hostPath_.empty() && stat(record.hostPath_.c_str(), &st) == 0 &&
+               S_ISREG(st.st_mode);
+    }
+
+    static void Keep(const FileRecord& record, DOSFILE file) {
+        FileLayerState& s = *record.state_;
+        s.kept.push_back({file, record.device_, record.inode_});
+        KeptUse().emplace_back(record.identity_, file);
+        while (KeptUse().size() > kKeptDescriptors) {
+            auto [identity, oldest] = KeptUse().front();
+            auto it = States().find(identity);
+            if (it == States().end()) {
+                KeptUse().pop_front();
+                DosClose(oldest);
+                continue;
+            }
+            DropKept(identity, it->second, oldest);
+            Forget(it);
+        }
+    }
+
+    static void RemoveKeptUse(const std::string& identity, DOSFILE file) {
+        auto& use = KeptUse();
+        for (auto it = use.begin(); it != use.end(); ++it)
+            if (it->second == file && it->first == identity) {
+                use.erase(it);
+                return;
+            }
+    }
+
+    static void DropKept(const std::string& identity, FileLayerState& s, DOSFILE file) {
+        std::erase_if(s.kept, [file](const KeptDescriptor& k) { return k.file == file; });
+        RemoveKeptUse(identity, file);
+        DosClose(file);
+    }
+
+    // ---- Blocks ---------------------------------------------------------
+
+    static void DropBlocks(const std::string& identity) {
+        auto it = States().find(identity);
+        if (it != States().end()) DropBlocks(it->second);
+    }
+
+    static void DropBlocks(FileLayerState& s) {
+        for (auto& [number, block] : s.blocks) {
+            BlockBytes() -= kBlockSize;
+            BlockUse().erase(block.use);
+            Recycle(std::move(block.bytes));
+        }
+        s.blocks.clear();
+        s.touched.clear();
+        s.stamp = Stamp();
+        s.written = false;
+    }
+
+    static void DropBlock(FileLayerState& s, std::unordered_map<int64_t, Block>::iterator block) {
+        BlockBytes() -= kBlockSize;
+        BlockUse().erase(block->second.use);
+        Recycle(std::move(block->second.bytes));
+        s.blocks.erase(block);
+    }
+
+    // The cached block, marked as used now; null when it is not cached.
+    static Block* FindBlock(FileLayerState& s, int64_t number) {
+        auto it = s.blocks.find(number);
+        if (it == s.blocks.end()) return nullptr;
+        BlockUse().splice(BlockUse().end(), BlockUse(), it->second.use);
+        return &it->second;
+    }
+
+    // Makes room for one more block, dropping the least recently used.
+    static void MakeRoom() {
+        while (BlockBytes() + kBlockSize > kBlockBudget && !BlockUse().empty()) {
+            auto [identity, number] = BlockUse().front();
+            auto it = States().find(identity);
+            if (it == States().end()) {
+                BlockUse().pop_front();
+                continue;
+            }
+            auto block = it->second.blocks.find(number);
+            if (block == it->second.blocks.end()) {
+                BlockUse().pop_front();
+                continue;
+            }
+            DropBlock(it->second, block);
+            Forget(it);
+        }
+    }
+
+    // Caches `size` bytes of the file from block `number` on; false when
+    // memory is short.
+    static bool AddBlock(const std::string& identity, FileLayerState& s, int64_t number,
+                         const uint8_t* bytes, int64_t size) {
+        MakeRoom();
+        std::unique_ptr<uint8_t[]> buffer = NewBuffer();
+        if (!buffer) return false;
+        std::memcpy(buffer.get(), bytes, static_cast<std::size_t>(size));
+        BlockBytes() += kBlockSize;
+        BlockUse().emplace_back(identity, number);
+        Block& block = s.blocks[number];
+        block.bytes = std::move(buffer);
+        block.size = size;
+        block.use = std::prev(BlockUse().end());
+        return true;
+    }
+
+    // Bytes [position, position + count) reached the disk: the cached blocks
+    // they touch take them (a block that would have to grow past a gap is
+    // dropped).
+    static void Written(FileLayerState& s, int64_t position, const uint8_t* bytes, uint64_t count) {
+        s.written = true;
+        if (s.blocks.empty() || count == 0) return;
+        const int64_t end = position + static_cast<int64_t>(count);
+        for (int64_t number = position / kBlockSize; number * kBlockSize < end; ++number) {
+            auto block = s.blocks.find(number);
+            if (block == s.blocks.end()) continue;
+            Block& b = block->second;
+            const int64_t start = number * kBlockSize;
+            const int64_t from = std::max(position, start) - start;
+            const int64_t to = std::min(end, start + kBlockSize) - start;
+            if (from > b.size) {
+                DropBlock(s, block);
+                continue;
+            }
+            b.size = std::max(b.size, to);
+            std::memcpy(b.bytes.get() + from, bytes + (start + from - position), static_cast<std::size_t>(to - from));
+        }
+    }
+
+    // A write that failed may have put any part of its bytes on the disk.
+    static void WriteFailed(FileLayerState& s, int64_t position, uint64_t count) {
+        s.written = true;
+        const int64_t end = position + static_cast<int64_t>(count);
+        for (int64_t number = position / kBlockSize; number * kBlockSize < end; ++number) {
+            auto block = s.blocks.find(number);
+            if (block != s.blocks.end()) DropBlock(s, block);
+        }
     }
 };
 
@@ -98,11 +390,17 @@ int16_t ReplaceTableFile(std::string_view from, std::string_view to) {
     return DosReplace(source.c_str(), target.c_str());
 }
 
-std::string FileIdentity(std::string_view dosPath) {
-    std::string dos(dosPath);
+namespace {
+
+// The host path of a DOS path, absolute; empty when it cannot be mapped.
+std::string HostPathOf(const std::string& dos) {
     char host[4096];
     uint32_t n = PlatformHostPath(dos.c_str(), host, sizeof host);
-    std::string identity = n ? std::string(host, n) : dos;
+    return n ? std::string(host, n) : std::string();
+}
+
+std::string IdentityOfHost(const std::string& dos, const std::string& host) {
+    std::string identity = host.empty() ? dos : host;
     if (identity.empty() || identity[0] != '/') {
         char cwd[4096];
         if (getcwd(cwd, sizeof cwd)) identity = std::string(cwd) + "/" + identity;
@@ -112,8 +410,17 @@ std::string FileIdentity(std::string_view dosPath) {
     return identity;
 }
 
-FileRecord::FileRecord(std::string dosPath)
-    : path_(std::move(dosPath)), identity_(FileIdentity(path_)) {
+}  // namespace
+
+std::string FileIdentity(std::string_view dosPath) {
+    std::string dos(dosPath);
+    return IdentityOfHost(dos, HostPathOf(dos));
+}
+
+FileRecord::FileRecord(std::string dosPath) : path_(std::move(dosPath)) {
+    hostPath_ = HostPathOf(path_);
+    if (!hostPath_.empty() && hostPath_[0] != '/') hostPath_.clear();
+    identity_ = IdentityOfHost(path_, hostPath_);
     FileRecordRegistry::Add(this);
 }
 
@@ -125,25 +432,63 @@ FileRecord::~FileRecord() {
 bool FileRecord::Open() {
     if (IsOpen()) return true;
     if (!RecoverJournalBeforeOpen(*this)) return false;
-    DOSFILE f = 0;
-    if (DosOpen(path_.c_str(), DOS_OPEN_READWRITE, &f) != DOSERR_NONE) return false;
+    struct stat st{};
+    bool statted = false;
+    DOSFILE f = FileRecordRegistry::TakeKept(*this, st, statted);
     int64_t size = 0;
-    if (DosFileSize(f, &size) != DOSERR_NONE) {
-        DosClose(f);
-        return false;
+    if (f) {
+        int64_t at = 0;
+        DosSeek(f, 0, DOS_SEEK_SET, &at);
+        size = st.st_size;
+    } else {
+        if (DosOpen(path_.c_str(), DOS_OPEN_READWRITE, &f) != DOSERR_NONE) return false;
+        if (DosFileSize(f, &size) != DOSERR_NONE) {
+            DosClose(f);
+            return false;
+        }
+        // Only a large file is cached and its descriptor kept: the path is
+        // looked at now for the inode (the same size says it names the file
+        // just opened).
+        if (!statted && size >= kCachedFileSize) statted = FileRecordRegistry::StatHost(*this, st);
+        statted = statted && st.st_size == size;
     }
+    reusable_ = statted;
+    device_ = statted ? st.st_dev : 0;
+    inode_ = statted ? st.st_ino : 0;
+    FileLayerState& s = *state_;
+    if (s.openRecords == 0) {
+        // Blocks kept from before are used only for the very same file.
+        const Stamp now = statted ? Stamp::Of(st) : Stamp();
+        if (!s.blocks.empty() && !(now.SameFile(s.stamp) && s.stamp.Settled() && !s.written))
+            FileRecordRegistry::DropBlocks(s);
+        if (now.valid && (s.blocks.empty() || now.SameFile(s.stamp))) s.stamp = now;
+        s.written = false;
+    }
+    ++s.openRecords;
     file_ = f;
     size_ = size;
     position_ = 0;
+    platformPosition_ = 0;
+    platformPositionStale_ = false;
     return true;
 }
 
 void FileRecord::Close() {
     if (!IsOpen()) return;
-    DosClose(file_);
+    FileLayerState& s = *state_;
+    if (s.openRecords > 0) --s.openRecords;
+    if (s.openRecords == 0 && (s.written || size_ < kCachedFileSize || !s.stamp.valid))
+        FileRecordRegistry::DropBlocks(s);
+    // Small files are opened afresh each time: that is cheap, and the host
+    // sees no more open descriptors than the records that are open.
+    if (reusable_ && size_ >= kCachedFileSize)
+        FileRecordRegistry::Keep(*this, file_);
+    else
+        DosClose(file_);
     file_ = 0;
     size_ = 0;
     position_ = 0;
+    reusable_ = false;
 }
 
 bool FileRecord::Create(SessionRecord& session) {
@@ -153,9 +498,21 @@ bool FileRecord::Create(SessionRecord& session) {
         AppendError(session, "File write error.");
         return false;
     }
+    FileLayerState& s = *state_;
+    FileRecordRegistry::DropBlocks(s);
+    struct stat st{};
+    reusable_ = !hostPath_.empty() && stat(hostPath_.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                st.st_size == 0;
+    device_ = reusable_ ? st.st_dev : 0;
+    inode_ = reusable_ ? st.st_ino : 0;
+    if (s.openRecords == 0) s.stamp = reusable_ ? Stamp::Of(st) : Stamp();
+    ++s.openRecords;
+    s.written = true;
     file_ = f;
     size_ = 0;
     position_ = 0;
+    platformPosition_ = 0;
+    platformPositionStale_ = false;
     FileRecordRegistry::Truncated(*this);
     return true;
 }
@@ -166,23 +523,43 @@ int64_t FileRecord::Size(SessionRecord& session) const {
     return size;
 }
 
+void FileRecord::SyncPlatformPosition() {
+    if (!platformPositionStale_) return;
+    int64_t at = 0;
+    DosSeek(file_, platformPosition_, DOS_SEEK_SET, &at);
+    platformPositionStale_ = false;
+}
+
 bool FileRecord::RawWrite(SessionRecord& session, int64_t position, const void* bytes,
                           uint32_t count) {
     if (!IsOpen()) {
         AppendError(session, "File not open.");
         return false;
     }
-    if (position != -1 && DosSeek(file_, position, DOS_SEEK_SET, &position_) != DOSERR_NONE) {
-        AppendError(session, "Seek error writing file.");
-        return false;
+    if (position == -1) {
+        SyncPlatformPosition();
+    } else {
+        platformPositionStale_ = false;
+        if (DosSeek(file_, position, DOS_SEEK_SET, &position_) != DOSERR_NONE) {
+            platformPositionStale_ = true;
+            AppendError(session, "Seek error writing file.");
+            return false;
+        }
+        platformPosition_ = position;
     }
+    const int64_t start = platformPosition_;
     uint32_t done = 0;
     int16_t error = DosWrite(file_, bytes, count, &done);
+    platformPosition_ += done;
     position_ += done;
     if (position_ > size_) {
         size_ = position_;
         FileRecordRegistry::SizeReached(*this, size_);
     }
+    if (error != DOSERR_NONE || done != count)
+        FileRecordRegistry::WriteFailed(*state_, start, count);
+    else
+        FileRecordRegistry::Written(*state_, start, static_cast<const uint8_t*>(bytes), done);
     if (error != DOSERR_NONE && error != DOSERR_DISK_FULL) {
         AppendError(session, "File write error.");
         return false;
@@ -205,28 +582,155 @@ bool FileRecord::WriteAt(SessionRecord& session, int64_t position, const void* b
     return RawWrite(session, position, bytes, count);
 }
 
-bool FileRecord::ReadAt(SessionRecord& session, int64_t position, void* buffer, uint32_t count) {
-    std::memset(buffer, ' ', count);
-    bool inTransaction = TransactionInProgress(session);
-    if (position == -1) position = position_;
-    bool ok = true;
-    if (IsOpen()) {
-        if (DosSeek(file_, position, DOS_SEEK_SET, &position_) != DOSERR_NONE) {
-            if (!inTransaction) {
-                AppendError(session, "Seek error reading file.");
-                return false;
+// The bytes of [position, position + count) as the disk holds them, block by
+// block. Where a block ends short (the end of the file) the rest stays as the
+// caller left it; the platform position is left where one plain read of the
+// whole range would have left it. Missing blocks are read in one transfer:
+// those the range needs, or, when the read goes on where the last read of
+// the file ended, up to kReadAheadBlocks from the first one missing.
+bool FileRecord::CachedRead(SessionRecord& session, int64_t position, uint8_t* buffer,
+                            uint32_t count, bool inTransaction) {
+    FileLayerState& s = *state_;
+    const int64_t end = position + count;
+    const bool sequential = position == s.lastReadEnd;
+    s.lastReadEnd = end;
+    const int64_t last = (end - 1) / kBlockSize;
+    if (!sequential) {
+        // A block read for the first time away from a sequential run is
+        // not kept (rows reached through an index are seldom read again):
+        // the range is read as it is, and remembered.
+        bool again = false, missing = false;
+        for (int64_t number = position / kBlockSize; number <= last; ++number)
+            if (!s.blocks.count(number)) {
+                missing = true;
+                again = again || s.touched.count(number);
             }
-            ok = false;
-        }
-        if (ok && position < size_) {
+        if (missing && !again) {
+            if (s.touched.size() > 8192) s.touched.clear();
+            for (int64_t number = position / kBlockSize; number <= last; ++number) s.touched.insert(number);
+            int64_t at = 0;
             uint32_t done = 0;
-            if (DosRead(file_, buffer, count, &done) != DOSERR_NONE && !inTransaction) {
+            platformPositionStale_ = false;
+            if (DosSeek(file_, position, DOS_SEEK_SET, &at) != DOSERR_NONE) {
+                platformPositionStale_ = true;
+                if (!inTransaction) {
+                    AppendError(session, "Seek error reading file.");
+                    return false;
+                }
+                return true;
+            }
+            const int16_t error = DosRead(file_, buffer, count, &done);
+            platformPosition_ = position + done;
+            if (error != DOSERR_NONE && !inTransaction) {
                 AppendError(session, "File read error.");
                 return false;
             }
-            // A short read leaves the rest blank (the read may have written
-            // part of it; restore the blanks past what was read).
-            if (done < count) std::memset(static_cast<uint8_t*>(buffer) + done, ' ', count - done);
+            if (done < count) std::memset(buffer + done, ' ', count - done);
+            return true;
+        }
+    }
+    int64_t reached = position;  // the bytes before it were on the disk
+    for (int64_t number = position / kBlockSize; number <= last; ++number) {
+        const int64_t start = number * kBlockSize;
+        Block* block = FileRecordRegistry::FindBlock(s, number);
+        if (!block) {
+            // The run of missing blocks to read.
+            int64_t until = number + 1;
+            // At most kReadAheadBlocks at once: a longer range takes more
+            // turns of the loop.
+            const int64_t limit = sequential ? number + kReadAheadBlocks : std::min(last + 1, number + kReadAheadBlocks);
+            while (until < limit && !s.blocks.count(until)) ++until;
+            const uint32_t want = static_cast<uint32_t>((until - number) * kBlockSize);
+            static std::vector<uint8_t> run(static_cast<std::size_t>(kReadAheadBlocks * kBlockSize));
+            int64_t at = 0;
+            uint32_t done = 0;
+            if (DosSeek(file_, start, DOS_SEEK_SET, &at) != DOSERR_NONE ||
+                DosRead(file_, run.data(), want, &done) != DOSERR_NONE) {
+                platformPositionStale_ = true;
+                platformPosition_ = position;
+                if (!inTransaction) {
+                    AppendError(session, "File read error.");
+                    return false;
+                }
+                break;
+            }
+            // Split into blocks; the one holding the end of the file is short.
+            for (int64_t n = number; n < until; ++n) {
+                const int64_t from = (n - number) * kBlockSize;
+                if (from > static_cast<int64_t>(done) || (from == static_cast<int64_t>(done) && n > number))
+                    break;
+                const int64_t size = std::min<int64_t>(kBlockSize, done - from);
+                if (!FileRecordRegistry::AddBlock(identity_, s, n, run.data() + from, size)) {
+                    AppendError(session, "Out of memory.");
+                    return false;
+                }
+                if (size < kBlockSize) break;
+            }
+            block = FileRecordRegistry::FindBlock(s, number);
+            if (!block) break;
+        }
+        const int64_t from = std::max(position, start);
+        const int64_t to = std::min(end, start + block->size);
+        if (to > from) {
+            std::memcpy(buffer + (from - position), block->bytes.get() + (from - start),
+                        static_cast<std::size_t>(to - from));
+            reached = to;
+        }
+        if (block->size < kBlockSize) break;  // the end of the file
+    }
+    platformPosition_ = reached;
+    platformPositionStale_ = true;
+    return true;
+}
+
+bool FileRecord::ReadAt(SessionRecord& session, int64_t position, void* buffer, uint32_t count) {
+    bool inTransaction = TransactionInProgress(session);
+    if (position == -1) position = position_;
+    // Inside a transaction a range the session wrote whole reads as written,
+    // whatever the disk holds: the disk is not read (reads there report no
+    // failure inside a transaction, so nothing else can differ).
+    if (inTransaction && position >= 0 && CopyPendingRange(session, *this, position, buffer, count)) {
+        position_ = position + count;
+        if (IsOpen()) {
+            platformPosition_ = position < size_ ? std::min(size_, position + static_cast<int64_t>(count)) : position;
+            platformPositionStale_ = true;
+        }
+        return true;
+    }
+    std::memset(buffer, ' ', count);
+    bool ok = true;
+    if (IsOpen()) {
+        if (position >= 0 && size_ >= kCachedFileSize && !hostPath_.empty()) {
+            if (position < size_ &&
+                !CachedRead(session, position, static_cast<uint8_t*>(buffer), count, inTransaction))
+                return false;
+            if (position >= size_) {
+                platformPosition_ = position;
+                platformPositionStale_ = true;
+            }
+        } else {
+            platformPositionStale_ = false;
+            if (DosSeek(file_, position, DOS_SEEK_SET, &position_) != DOSERR_NONE) {
+                platformPositionStale_ = true;
+                if (!inTransaction) {
+                    AppendError(session, "Seek error reading file.");
+                    return false;
+                }
+                ok = false;
+            }
+            platformPosition_ = position;
+            if (ok && position < size_) {
+                uint32_t done = 0;
+                const int16_t error = DosRead(file_, buffer, count, &done);
+                platformPosition_ += done;
+                if (error != DOSERR_NONE && !inTransaction) {
+                    AppendError(session, "File read error.");
+                    return false;
+                }
+                // A short read leaves the rest blank (the read may have
+                // written part of it; restore the blanks past what was read).
+                if (done < count) std::memset(static_cast<uint8_t*>(buffer) + done, ' ', count - done);
+            }
         }
     } else if (!inTransaction) {
         AppendError(session, "Seek error reading file.");
@@ -242,13 +746,20 @@ bool FileRecord::CheckedWrite(SessionRecord& session, const void* bytes, uint32_
         AppendError(session, "Error " + RightAligned(DOSERR_INVALID_HANDLE, 9) + " writing to file.");
         return false;
     }
+    SyncPlatformPosition();
+    const int64_t start = platformPosition_;
     uint32_t done = 0;
     int16_t error = DosWrite(file_, bytes, count, &done);
+    platformPosition_ += done;
     position_ += done;
     if (position_ > size_) {
         size_ = position_;
         FileRecordRegistry::SizeReached(*this, size_);
     }
+    if (error != DOSERR_NONE || done != count)
+        FileRecordRegistry::WriteFailed(*state_, start, count);
+    else
+        FileRecordRegistry::Written(*state_, start, static_cast<const uint8_t*>(bytes), done);
     if (error != DOSERR_NONE && error != DOSERR_DISK_FULL) {
         AppendError(session, "Error " + RightAligned(error, 9) + " writing to file.");
         return false;
@@ -265,8 +776,10 @@ bool FileRecord::CheckedRead(SessionRecord& session, void* buffer, uint32_t coun
         AppendError(session, "Error " + RightAligned(DOSERR_INVALID_HANDLE, 9) + " reading file.");
         return false;
     }
+    SyncPlatformPosition();
     uint32_t done = 0;
     int16_t error = DosRead(file_, buffer, count, &done);
+    platformPosition_ += done;
     position_ += done;
     if (error != DOSERR_NONE) {
         AppendError(session, "Error " + RightAligned(error, 9) + " reading file.");
@@ -281,7 +794,13 @@ bool FileRecord::CheckedRead(SessionRecord& session, void* buffer, uint32_t coun
 
 bool FileRecord::Seek(int64_t position) {
     if (!IsOpen()) return false;
-    return DosSeek(file_, position, DOS_SEEK_SET, &position_) == DOSERR_NONE;
+    platformPositionStale_ = false;
+    if (DosSeek(file_, position, DOS_SEEK_SET, &position_) != DOSERR_NONE) {
+        platformPositionStale_ = true;
+        return false;
+    }
+    platformPosition_ = position;
+    return true;
 }
 
 bool FileRecord::Flush() { return IsOpen() && DosFlush(file_) == DOSERR_NONE; }

@@ -13,6 +13,29 @@
 //
 // Every failure starts a message in the session's error text and returns
 // false; the texts are the engine's own and are relied on by callers.
+//
+// Caching (nothing of it is observable: results, the files on disk after
+// every call and the behaviour under transactions are those of plain reads
+// and writes):
+// - Descriptors: closing a record of a file of at least kCachedFileSize
+//   bytes keeps its descriptor aside; the next open of the same file takes it
+//   back after one stat of the host path has shown that the path still names
+//   the same file (an erased, renamed or replaced file is opened afresh).
+// - Blocks: reads of files of at least kCachedFileSize bytes go through a
+//   cache of aligned blocks shared by every record of the file (a bounded
+//   number of bytes for all files together). A read that goes on where the
+//   last one ended brings several blocks at once; a block first met away
+//   from such a run is read straight and kept only when it is read again.
+//   Writes go to the disk at once and into the cached blocks they touch. The
+//   blocks outlive the last close of the file only when nothing was written
+//   through the layer meanwhile, and they are used again only when the
+//   file's size, times and inode are still those seen when they were read
+//   (and its last change lies far enough back for the file system's clock to
+//   show any later one). Smaller files are read straight, one platform
+//   transfer per read, as they always were (tests that make the Nth transfer
+//   fail count on it).
+// - Pending writes: inside a transaction a range the log holds whole is read
+//   from the log alone.
 #pragma once
 
 #include <win/dos.h>
@@ -25,6 +48,7 @@
 namespace vn::engine {
 
 struct SessionRecord;
+struct FileLayerState;
 
 class FileRecord {
 public:
@@ -34,6 +58,9 @@ public:
     FileRecord& operator=(const FileRecord&) = delete;
 
     const std::string& Path() const { return path_; }
+    // The host path the DOS path mapped to when the record was made (empty
+    // when it could not be mapped).
+    const std::string& HostPath() const { return hostPath_; }
     // The identity of the file for the pending-write log: its host path,
     // absolute and upper-cased.
     const std::string& Identity() const { return identity_; }
@@ -78,13 +105,36 @@ public:
 private:
     friend class FileRecordRegistry;
     bool RawWrite(SessionRecord& session, int64_t position, const void* bytes, uint32_t count);
+    // Reads through the block cache; false (after the messages ReadAt gives)
+    // when a block could not be read.
+    bool CachedRead(SessionRecord& session, int64_t position, uint8_t* buffer, uint32_t count,
+                    bool inTransaction);
+    // Puts the platform's position of the descriptor where plain transfers
+    // would have left it, before a transfer that starts there.
+    void SyncPlatformPosition();
 
     std::string path_;
+    std::string hostPath_;
     std::string identity_;
+    // What the layer knows of the file, shared by its records (it lives at
+    // least as long as they do).
+    FileLayerState* state_ = nullptr;
     DOSFILE file_ = 0;
     int64_t size_ = 0;
     int64_t position_ = 0;
+    // The descriptor's inode, when known: a descriptor is kept for reuse
+    // only then.
+    uint64_t device_ = 0;
+    uint64_t inode_ = 0;
+    bool reusable_ = false;
+    // Cached reads move no platform position: where it would be, and whether
+    // it must be set before the next transfer at the current position.
+    int64_t platformPosition_ = 0;
+    bool platformPositionStale_ = false;
 };
+
+// Files of at least this size are read through the block cache.
+constexpr int64_t kCachedFileSize = 256 * 1024;
 
 using FileRecordPtr = std::shared_ptr<FileRecord>;
 
@@ -122,6 +172,10 @@ bool LogWrite(SessionRecord& session, const FileRecord& file, int64_t position,
               const void* bytes, uint32_t count);
 void OverlayPendingWrites(const SessionRecord& session, const FileRecord& file,
                           int64_t position, void* buffer, uint32_t count);
+// Copies [position, position + count) into buffer when the pending writes
+// hold all of it (engine/query/pending_writes.cpp); false otherwise.
+bool CopyPendingRange(const SessionRecord& session, const FileRecord& file, int64_t position,
+                      void* buffer, uint32_t count);
 // The end of the furthest pending write to the file, 0 when none.
 int64_t PendingWritesEnd(const SessionRecord& session, const FileRecord& file);
 void HandFileToTransaction(SessionRecord& session, FileRecordPtr file);

@@ -129,14 +129,17 @@ bool LikeSubject(SessionRecord& session, ConditionTable* table, const ConditionI
     return true;
 }
 
+// Scans evaluate this once per row: the texts go into buffers kept from
+// one row to the next (the engine runs on one thread), and the match folds
+// the case as it compares.
 bool EvaluateLike(SessionRecord& session, ConditionTable* table, const ConditionItem& item,
                   bool* result) {
-    std::string pattern;
+    static std::string pattern;
+    static std::string subject;
     if (!EvaluateText(session, table, item.right, &pattern)) return false;
-    std::string subject;
     bool none = false;
     if (!LikeSubject(session, table, item, &subject, &none)) return false;
-    *result = !none && WildcardMatch(text::UpperCase(subject), text::UpperCase(pattern));
+    *result = !none && WildcardMatchUpper(subject, pattern);
     return true;
 }
 
@@ -155,7 +158,8 @@ bool EvaluateText(SessionRecord& session, ConditionTable* table, const AtomList&
     }
     const Atom& first = atoms.front();
     if (first.kind == AtomKind::Literal) {
-        *text = std::string(TrimTrailingWhite(first.literal));
+        const std::string_view literal = TrimTrailingWhite(first.literal);
+        text->assign(literal.data(), literal.size());
         return true;
     }
     if (first.kind != AtomKind::Column) {
@@ -166,9 +170,11 @@ bool EvaluateText(SessionRecord& session, ConditionTable* table, const AtomList&
         AppendError(session, kMissingColumnText);
         return false;
     }
-    std::string stored;
-    if (!table->ColumnText(session, *first.column, &stored)) return false;
-    *text = std::string(TrimTrailingWhite(stored));
+    if (!table->ColumnText(session, *first.column, text)) {
+        text->clear();
+        return false;
+    }
+    text->resize(TrimTrailingWhite(*text).size());
     return true;
 }
 

@@ -75,6 +75,18 @@ std::string HostParentOf(const std::string& hostPath) {
     return slash == 0 ? std::string("/") : hostPath.substr(0, slash);
 }
 
+// The host directory a DOS directory names, as the parent of a file in it
+// would be; the directory itself is mapped (it exists, so no folder is
+// searched for a journal that is not there yet).
+std::string HostDirectoryOf(const std::string& dosDirectory) {
+    if (!dosDirectory.empty()) {
+        std::string host = HostPathOf(dosDirectory);
+        while (host.size() > 1 && host.back() == '/') host.pop_back();
+        if (!host.empty()) return host;
+    }
+    return HostParentOf(HostPathOf(JournalPathIn(dosDirectory)));
+}
+
 // The key of a host directory in the checked set: upper-cased like
 // FileRecord::Identity.
 std::string KeyOf(std::string hostDirectory) {
@@ -383,7 +395,7 @@ bool CommitJournals::Write(SessionRecord& session, const std::vector<PendingFile
                                   [&key](const Group& g) { return g.key == key; });
         if (group == groups.end()) {
             std::string dos = DosDirectoryOf(file->dosPath);
-            std::string host = HostParentOf(HostPathOf(JournalPathIn(dos)));
+            std::string host = HostDirectoryOf(dos);
             if (host.empty()) {
                 AppendError(session, kDiskWriteError);
                 return false;

@@ -6,6 +6,9 @@
 #include <limits>
 #include <new>
 
+#include "engine/core/session.h"
+#include "engine/query/transaction_record.h"
+
 namespace vn::engine {
 
 namespace {
@@ -120,6 +123,14 @@ void ExtentMap::Overlay(int64_t position, uint8_t* buffer, uint32_t count) const
     }
 }
 
+const uint8_t* ExtentMap::Covering(int64_t position, uint32_t count) const {
+    auto it = extents_.upper_bound(position);
+    if (it == extents_.begin()) return nullptr;
+    --it;
+    if (EndOf(it) < position + static_cast<int64_t>(count)) return nullptr;
+    return it->second.data() + (position - it->first);
+}
+
 int64_t ExtentMap::End() const {
     return extents_.empty() ? 0 : EndOf(std::prev(extents_.end()));
 }
@@ -174,6 +185,16 @@ void PendingWriteLog::Overlay(const std::string& identity, int64_t position, voi
         file->extents.Overlay(position, static_cast<uint8_t*>(buffer), count);
 }
 
+bool PendingWriteLog::CopyCovered(const std::string& identity, int64_t position, void* buffer,
+                                  uint32_t count) const {
+    const PendingFileWrites* file = Find(identity);
+    if (!file || count == 0) return false;
+    const uint8_t* bytes = file->extents.Covering(position, count);
+    if (!bytes) return false;
+    std::memcpy(buffer, bytes, count);
+    return true;
+}
+
 int64_t PendingWriteLog::End(const std::string& identity) const {
     const PendingFileWrites* file = Find(identity);
     return file ? file->extents.End() : 0;
@@ -184,6 +205,12 @@ void PendingWriteLog::Clear() {
     order_.clear();
     files_.clear();
     bytes_ = 0;
+}
+
+bool CopyPendingRange(const SessionRecord& session, const FileRecord& file, int64_t position,
+                      void* buffer, uint32_t count) {
+    const TransactionRecord* t = session.transaction;
+    return t && t->log.CopyCovered(file.Identity(), position, buffer, count);
 }
 
 }  // namespace vn::engine

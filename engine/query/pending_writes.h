@@ -39,6 +39,9 @@ public:
     bool Write(int64_t position, const uint8_t* bytes, uint32_t count, uint64_t& budget);
     // Copies every pending byte of [position, position + count) into buffer.
     void Overlay(int64_t position, uint8_t* buffer, uint32_t count) const;
+    // The pending bytes of the whole range when one extent holds them all,
+    // else null.
+    const uint8_t* Covering(int64_t position, uint32_t count) const;
     // The end of the furthest extent, 0 when there is none.
     int64_t End() const;
 
@@ -66,6 +69,10 @@ public:
     // Copies the pending bytes of the file that fall in the range.
     void Overlay(const std::string& identity, int64_t position, void* buffer,
                  uint32_t count) const;
+    // Copies the range into buffer when the log holds every byte of it; false
+    // (buffer untouched) otherwise.
+    bool CopyCovered(const std::string& identity, int64_t position, void* buffer,
+                     uint32_t count) const;
     // The end of the furthest pending write to the file, 0 when none.
     int64_t End(const std::string& identity) const;
 

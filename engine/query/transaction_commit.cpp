@@ -19,7 +19,8 @@
 //      the next open applies the journals.)
 //   5. APPLYING. The extents of each file, in the order the files were first
 //      written, are written at their positions ("Seek error.", "Disk write
-//      error."), then every file is flushed ("Disk write error."). Failure:
+//      error."), then every file is flushed, all at once ("Disk write
+//      error."). Failure:
 //      the files may be partly new on disk; the journals stay, and the
 //      directories are checked again before this process next opens a file
 //      or commits, which completes the files from the journals (as the next
@@ -38,8 +39,11 @@
 // message; ReportErrors is not called.
 #include <win/dos.h>
 
+#include <algorithm>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "engine/core/error_text.h"
@@ -94,12 +98,31 @@ public:
                 }
             }
         }
-        for (DOSFILE f : handles_)
-            if (DosFlush(f) != DOSERR_NONE) {
-                AppendError(session, "Disk write error.");
-                return false;
-            }
+        if (!FlushAll()) {
+            AppendError(session, "Disk write error.");
+            return false;
+        }
         return true;
+    }
+
+    // Flushes every file; the flushes of several files wait for the disk
+    // together (one thread each), as they do not depend on one another.
+    bool FlushAll() {
+        std::vector<int16_t> results(handles_.size(), DOSERR_NONE);
+        std::vector<std::thread> helpers;
+        std::size_t first = 0;
+        try {
+            for (; first + 1 < handles_.size(); ++first) {
+                DOSFILE f = handles_[first];
+                int16_t* result = &results[first];
+                helpers.emplace_back([f, result] { *result = DosFlush(f); });
+            }
+        } catch (const std::system_error&) {
+            // No more threads: the rest are flushed here, one after another.
+        }
+        for (std::size_t i = first; i < handles_.size(); ++i) results[i] = DosFlush(handles_[i]);
+        for (std::thread& helper : helpers) helper.join();
+        return std::all_of(results.begin(), results.end(), [](int16_t r) { return r == DOSERR_NONE; });
     }
 
     void CloseAll() {

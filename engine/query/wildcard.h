@@ -10,5 +10,8 @@ namespace vn::engine {
 // Whether the whole `text` matches `pattern`. Time is bounded by the product
 // of the lengths, however many '*' the pattern holds.
 bool WildcardMatch(std::string_view text, std::string_view pattern);
+// The same with the letters a to z of both sides taken as upper case (as
+// matching the upper-cased texts would), without copying them.
+bool WildcardMatchUpper(std::string_view text, std::string_view pattern);
 
 }  // namespace vn::engine

@@ -138,6 +138,7 @@ public:
     // The descent and the choice of the result key (FindKey's search).
     bool Search(std::string_view action, std::string_view key);
     const FindResult& Result() const { return result_; }
+    FindResult TakeResult() { return std::move(result_); }
 
     bool Insert(const std::string& key, std::span<const uint32_t> rowRefs);
     bool Remove(const std::string& key);
@@ -215,6 +216,10 @@ private:
     Btree& bt_;
     BtreeGeometry g_;
     FindResult result_;
+    // The page search of the last page the last descent read (the top of
+    // the PageStack), for the insert that follows it.
+    PageSearchResult topSearch_;
+    std::size_t topSearchElement_ = FoundPosition::kNone;
     std::vector<uint8_t> leftBuffer_;
     std::vector<uint8_t> rightBuffer_;
 };
@@ -314,6 +319,8 @@ bool BtreeOperation::Search(std::string_view action, std::string_view key) {
         if (!PushPage(position)) return false;
         BtreePage page = StackPage(bt_.pageStack.Size() - 1);
         last = SearchPage(page, key);
+        topSearch_ = last;
+        topSearchElement_ = bt_.pageStack.Size() - 1;
         if (last.match && last.position == 0) {
             Fail("Key was found but key position is zero");
             return false;
@@ -457,9 +464,14 @@ bool BtreeOperation::Insert(const std::string& key, std::span<const uint32_t> ro
         Fail(kPageStackEmpty);
         return false;
     }
+    // The descent ended on the leaf with this key's search (for the leaf
+    // nothing has changed since).
+    const std::size_t leafElement = stack.Size() - 1;
+    const bool leafSearched = topSearchElement_ == leafElement;
     {
-        BtreePage leaf = StackPage(stack.Size() - 1);
-        if (!leaf.IsFull() && SearchPage(leaf, key).position + 1 > g_.Slots()) {
+        BtreePage leaf = StackPage(leafElement);
+        if (!leaf.IsFull() &&
+            (leafSearched ? topSearch_ : SearchPage(leaf, key)).position + 1 > g_.Slots()) {
             Fail("Error trying to add a key to a full page");
             return false;
         }
@@ -475,7 +487,8 @@ bool BtreeOperation::Insert(const std::string& key, std::span<const uint32_t> ro
             return false;
         }
         BtreePage page = StackPage(--element);
-        PageSearchResult found = SearchPage(page, entry.key);
+        PageSearchResult found =
+            element == leafElement && leafSearched ? topSearch_ : SearchPage(page, entry.key);
         if (found.match) {
             Fail("Duplicate Key " + Quoted(TrimBlanks(entry.key)) + ".");
             return false;
@@ -995,7 +1008,7 @@ bool FindKey(SessionRecord& session, FileRecord& file, Btree& btree, std::string
     if (!Ready(session, btree, open)) return false;
 
     const uint32_t w = btree.header.keyWidth;
-    std::string trimmedAction(action.substr(0, 10));
+    const std::string_view trimmedAction = action.substr(0, 10);
     std::string key(searchKey);
     UpperCaseFirst(key, btree.unique ? key.size() : w - 4u * btree.header.rowRefCount);
 
@@ -1024,7 +1037,7 @@ bool FindKey(SessionRecord& session, FileRecord& file, Btree& btree, std::string
         btree.foundPosition = {};
         return false;
     }
-    result = operation.Result();
+    result = operation.TakeResult();
     result.found = found;
     return true;
 }

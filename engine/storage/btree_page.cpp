@@ -118,12 +118,51 @@ void BtreePage::FillEmpty() {
     for (uint32_t slot = 1; slot <= g_.Slots(); ++slot) ClearEntry(slot);
 }
 
-bool BtreePage::IsEmptyEntry(uint32_t slot) const {
-    const uint8_t* key = EntryBytes(slot);
-    for (uint32_t i = 0; i < g_.keyWidth; ++i)
-        if (key[i] != ' ') return false;
-    return true;
+namespace {
+
+// A key of blanks, the longest a page holds.
+const uint8_t* Blanks() {
+    static const auto* blanks = [] {
+        auto* b = new uint8_t[256];
+        std::memset(b, ' ', 256);
+        return b;
+    }();
+    return blanks;
 }
+
+}  // namespace
+
+bool BtreePage::IsBlankKey(const uint8_t* key) const {
+    return std::memcmp(key, Blanks(), g_.keyWidth) == 0;
+}
+
+namespace {
+
+uint64_t LoadBigEndian64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return __builtin_bswap64(v);
+}
+
+// <0, 0, >0 as std::string_view::compare: unsigned bytes, then a prefix
+// first.
+int CompareKeys(const uint8_t* a, std::size_t an, const uint8_t* b, std::size_t bn) {
+    const std::size_t n = std::min(an, bn);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const uint64_t x = LoadBigEndian64(a + i), y = LoadBigEndian64(b + i);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    for (; i < n; ++i)
+        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+    return an < bn ? -1 : (an > bn ? 1 : 0);
+}
+
+bool BeginsWith(const uint8_t* stored, std::size_t storedSize, const uint8_t* key, std::size_t n) {
+    return n <= storedSize && CompareKeys(stored, n, key, n) == 0;
+}
+
+}  // namespace
 
 void BtreePage::ClearEntry(uint32_t slot) {
     uint8_t* entry = EntryBytes(slot);
@@ -142,20 +181,38 @@ uint32_t BtreePage::KeyCount() const {
     return n;
 }
 
+// The used entries are in ascending order and all different, and the empty
+// ones follow them, so the entry the scan stops at is the first one not
+// below k: found by halving. A key
+// that begins with k is not below k, and it comes before every other key
+// that is not below k (one that differs from k in its first |k| bytes by a
+// greater byte), so that entry matches exactly when any entry does.
 PageSearchResult SearchPage(const BtreePage& page, std::string_view key) {
     PageSearchResult result;
-    const uint32_t slots = page.Geometry().Slots();
-    for (uint32_t slot = 1; slot <= slots; ++slot) {
-        if (page.IsEmptyEntry(slot)) break;
-        std::string_view stored = page.KeyBytes(slot);
-        if (!key.empty() && stored.substr(0, key.size()) == key) {
-            result.position = slot;
-            result.match = true;
-            break;
-        }
-        // std::string_view compares as unsigned bytes, a prefix first.
-        if (stored.compare(key) > 0) break;
-        result.position = slot;
+    // The used entries come first: the first empty one, by halving too.
+    uint32_t used = 0;
+    for (uint32_t high = page.Geometry().Slots(); used < high;) {
+        const uint32_t middle = used + (high - used + 1) / 2;
+        if (page.IsEmptyEntry(middle))
+            high = middle - 1;
+        else
+            used = middle;
+    }
+    const auto* k = reinterpret_cast<const uint8_t*>(key.data());
+    const std::size_t w = page.Geometry().keyWidth;
+    uint32_t low = 1, high = used + 1;  // the first entry not below k is in [low, high]
+    while (low < high) {
+        const uint32_t middle = low + (high - low) / 2;
+        if (CompareKeys(page.EntryBytes(middle), w, k, key.size()) < 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    if (low <= used && !key.empty() && BeginsWith(page.EntryBytes(low), w, k, key.size())) {
+        result.position = low;
+        result.match = true;
+    } else {
+        result.position = low - 1;
     }
     return result;
 }

@@ -119,7 +119,12 @@ public:
     std::string_view KeyBytes(uint32_t slot) const {
         return {reinterpret_cast<const char*>(EntryBytes(slot)), g_.keyWidth};
     }
-    bool IsEmptyEntry(uint32_t slot) const;
+    bool IsEmptyEntry(uint32_t slot) const {
+        const uint8_t* key = EntryBytes(slot);
+        // Most used keys do not begin with a blank.
+        if (g_.keyWidth > 0 && key[0] != ' ') return false;
+        return IsBlankKey(key);
+    }
     uint32_t RightChild(uint32_t slot) const { return LoadLe32(EntryBytes(slot) + g_.keyWidth); }
     void SetRightChild(uint32_t slot, uint32_t position) {
         StoreLe32(EntryBytes(slot) + g_.keyWidth, position);
@@ -142,6 +147,8 @@ public:
     bool IsFull() const { return g_.Slots() > 0 && !IsEmptyEntry(g_.Slots()); }
 
 private:
+    bool IsBlankKey(const uint8_t* key) const;
+
     uint8_t* bytes_;
     BtreeGeometry g_;
 };
