@@ -10,9 +10,7 @@
 // INSERT is replaced by one of two scratch files, so that no input reaches
 // other files of the machine.
 
-#include <stdlib.h>
 #include <vn/vnrdbms.h>
-#include <win/platform.h>
 
 #include <cstddef>
 #include <cstdlib>
@@ -24,25 +22,18 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/text.h"
-#include "engine/core/catalog.h"
 #include "engine/core/error_text.h"
-#include "engine/core/file_layer.h"
 #include "engine/core/session.h"
-#include "engine/core/table_def.h"
-#include "engine/core/table_file.h"
 #include "engine/query/transaction_record.h"
+#include "fuzz/fuzz_support.h"
 
 using namespace vn::engine;
+using namespace vn::fuzz;
 
 namespace {
-
-void Require(bool condition) {
-    if (!condition) std::abort();
-}
-
-int Silent(HWND, const char*, const char*, UINT) { return 1; }
 
 struct Setup {
     UserHandle user = 0;
@@ -61,12 +52,7 @@ void CleanUp() {
     std::filesystem::remove_all(setup.folder, ignored);
 }
 
-std::string Dos(const std::filesystem::path& path) {
-    std::string dos = path.string();
-    for (char& c : dos)
-        if (c == '/') c = '\\';
-    return "C:" + dos;
-}
+std::string Dos(const std::filesystem::path& path) { return DosPath(path.string()); }
 
 std::string DrinkRow(const char* name, const char* price, int num) {
     char row[64];
@@ -92,44 +78,27 @@ void WriteDbaseFile(const std::filesystem::path& path) {
 
 Setup Prepare() {
     Setup setup;
-    PlatformSetMessageBoxResponder(&Silent);
-    std::string pattern = (std::filesystem::temp_directory_path() / "vn_fuzz_command_XXXXXX").string();
-    Require(mkdtemp(pattern.data()) != nullptr);
-    const std::filesystem::path folder = pattern;
+    const std::filesystem::path folder = ScratchFolder("vn_fuzz_command");
     const std::string catalogPath = Dos(folder / "fz.sc");
 
-    UserHandle user = DB_INIT("Fuzz", 0);
-    Require(user != 0);
-    DB_ENABLEERRORHANDLING(user, 0);
-    CatalogHandle catalog = DB_CREATECATALOG(user, "FZ", catalogPath.c_str());
-    Require(catalog != 0);
-    TableDefHandle drink = DB_DEFINETABLE(user, catalog, "Drink", "drink.dat", "drink", 1);
-    Require(drink != 0);
-    Require(DB_DEFINECOLUMN(user, drink, "Name", 1, 10, 0, "", 1) == 1);
-    Require(DB_DEFINECOLUMN(user, drink, "Price", 2, 6, 2, "", 2) == 1);
-    Require(DB_DEFINECOLUMN(user, drink, "Num", 4, 5, 0, "", 3) == 1);
-    Require(DB_DEFINEPK(user, drink, "Num") == 1);
-    Require(DB_DEFINEINDEX(user, drink, "Name") == 1);
-    Require(DB_DEFINEINDEX(user, drink, "Price + Name") == 1);
+    const UserHandle user = QuietSession();
+    const CatalogHandle catalog =
+        DefineCatalog(user, "FZ", catalogPath,
+                      {{"Drink", "drink",
+                        {{"Name", DB_CHARACTER, 10, 0, ""},
+                         {"Price", DB_NUMERIC, 6, 2, ""},
+                         {"Num", DB_AUTOKEY, 5, 0, ""}},
+                        "Num", {}, {"Name", "Price + Name"}}});
     Require(DB_WRITECATALOG(user, catalog) == 1);
     Require(DB_LOADCATALOG(user, "FZ", catalogPath.c_str()) == 1);
 
     // The rows go into the data file before the catalog opens, which builds
     // the indexes from them.
-    SessionRecord& session = *FindSession(user);
-    TableDef* def = FindTableDefNotOpened("Drink");
-    Require(def != nullptr);
-    Require(CreateEmptyTableFile(session, *def, DataFilePath(*def)));
-    FileRecordPtr file = MakeFileRecord(session, DataFilePath(*def));
-    Require(file && file->Open());
     const char* names[] = {"Martini", "Gin Fizz", "Ale", "Bloody", "Gin", "bloody mary"};
     const char* prices[] = {"  4.00", "  3.50", "  2.25", "  3.50", "      ", " 10.00"};
-    for (int i = 0; i < 6; ++i) {
-        const std::string row = DrinkRow(names[i], prices[i], i + 1);
-        Require(file->WriteAt(session, file->Size(session), row.data(),
-                              static_cast<uint32_t>(row.size())));
-    }
-    file->Close();
+    std::vector<std::string> rows;
+    for (int i = 0; i < 6; ++i) rows.push_back(DrinkRow(names[i], prices[i], i + 1));
+    WriteDataFile(user, "Drink", rows);
     Require(DB_OPENCATALOG(user, "FZ") == 1);
 
     std::ofstream(folder / "in.txt", std::ios::binary) << "Negroni     6.00     \r\nSazerac     7.50     \r\n";

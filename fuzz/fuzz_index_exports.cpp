@@ -5,46 +5,31 @@
 // snapshot of the expression and drops that too, so the catalog comes back
 // to its first state after every input. Error handling is off; messages
 // pile up and are dropped.
-#include <unistd.h>
 #include <vn/vnrdbms.h>
-#include <win/platform.h>
-#include <win/user.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
+
 namespace {
 
-int SilentBox(HWND, const char*, const char*, UINT) { return IDOK; }
+using namespace vn::fuzz;
 
 struct Setup {
     UserHandle user = 0;
 
     Setup() {
-        char folder[] = "/tmp/vn_fuzz_index_XXXXXX";
-        if (!mkdtemp(folder)) std::abort();
-        std::string dos = "C:" + std::string(folder) + "/fuzz.sc";
-        for (char& c : dos)
-            if (c == '/') c = '\\';
-        PlatformSetMessageBoxResponder(&SilentBox);
-        user = DB_INIT("Fuzz", 0);
-        if (!user) std::abort();
-        DB_ENABLEERRORHANDLING(user, 0);
-        CatalogHandle catalog = DB_CREATECATALOG(user, "FUZZ", dos.c_str());
-        TableDefHandle item = DB_DEFINETABLE(user, catalog, "Item", "item.dat", "item", 1);
-        bool ok = item != 0;
-        ok = ok && DB_DEFINECOLUMN(user, item, "Code", 1, 6, 0, "", 1);
-        ok = ok && DB_DEFINECOLUMN(user, item, "Name", 1, 20, 0, "", 2);
-        ok = ok && DB_DEFINECOLUMN(user, item, "Price", 2, 7, 2, "", 3);
-        ok = ok && DB_DEFINECOLUMN(user, item, "Made", 3, 0, 0, "", 4);
-        ok = ok && DB_DEFINECOLUMN(user, item, "Wide", 1, 255, 0, "", 5);
-        ok = ok && DB_DEFINEPK(user, item, "Code");
-        ok = ok && DB_WRITECATALOG(user, catalog);
-        ok = ok && DB_LOADCATALOG(user, "FUZZ", dos.c_str());
-        ok = ok && DB_OPENCATALOG(user, "FUZZ");
-        if (!ok) std::abort();
+        user = QuietSession();
+        OpenNewCatalog(user, "FUZZ", DosPath(ScratchFolder("vn_fuzz_index") + "/fuzz.sc"),
+                       {{"Item", "item",
+                         {{"Code", DB_CHARACTER, 6, 0, ""},
+                          {"Name", DB_CHARACTER, 20, 0, ""},
+                          {"Price", DB_NUMERIC, 7, 2, ""},
+                          {"Made", DB_DATE, 0, 0, ""},
+                          {"Wide", DB_CHARACTER, 255, 0, ""}},
+                         "Code"}});
         TableHandle table = DB_OPENTABLE(user, "Item");
         if (table) {
             DB_ADDROW(user, table, "Code = ^A1^, Name = ^Tumbler^, Price = 4.5, Made = ^19930101^");
@@ -55,15 +40,10 @@ struct Setup {
     }
 };
 
-const Setup& TheSetup() {
-    static const Setup setup;
-    return setup;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const Setup& setup = TheSetup();
+    static const Setup setup;
     std::vector<std::string> fields(1);
     for (size_t i = 0; i < size; ++i) {
         if (data[i] == 0 && fields.size() < 3) {

@@ -8,9 +8,7 @@
 // C10, key Drink + Item, foreign key Drink), Menu (as Drink), Shelf (Code C4
 // key); two or three rows each.
 
-#include <stdlib.h>
 #include <vn/vnrdbms.h>
-#include <win/platform.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -22,58 +20,22 @@
 
 #include "engine/core/catalog.h"
 #include "engine/core/error_text.h"
-#include "engine/core/file_layer.h"
 #include "engine/core/handle_checks.h"
 #include "engine/core/session.h"
 #include "engine/core/table_def.h"
-#include "engine/core/table_file.h"
 #include "engine/core/table_object.h"
 #include "engine/query/relational.h"
+#include "fuzz/fuzz_support.h"
 
 using namespace vn::engine;
+using namespace vn::fuzz;
 
 namespace {
-
-void Require(bool condition) {
-    if (!condition) std::abort();
-}
-
-int SilentBox(HWND, const char*, const char*, UINT) { return 1; }
 
 struct Bar {
     UserHandle user = 0;
     CatalogRecord* catalog = nullptr;
 };
-
-std::string DosPath(const std::string& host) {
-    std::string dos = host;
-    for (char& c : dos)
-        if (c == '/') c = '\\';
-    return "C:" + dos;
-}
-
-void WriteRows(SessionRecord& session, const char* table,
-               const std::vector<std::vector<std::string>>& rows) {
-    TableDef* def = FindOpenTableDef(table);
-    if (!def) def = FindTableDefNotOpened(table);
-    Require(def != nullptr);
-    Require(CreateEmptyTableFile(session, *def, DataFilePath(*def)));
-    FileRecordPtr file = MakeFileRecord(session, DataFilePath(*def));
-    Require(file && file->Open());
-    for (const auto& row : rows) {
-        std::string bytes = " ";
-        for (std::size_t i = 0; i < def->columns.size(); ++i) {
-            const auto width = static_cast<std::size_t>(def->columns[i]->Width());
-            std::string text = i < row.size() ? row[i] : "";
-            if (def->columns[i]->type == ColumnType::Numeric && text.size() < width)
-                text = std::string(width - text.size(), ' ') + text;
-            bytes += (text + std::string(width, ' ')).substr(0, width);
-        }
-        Require(file->WriteAt(session, file->Size(session), bytes.data(),
-                              static_cast<uint32_t>(bytes.size())));
-    }
-    file->Close();
-}
 
 // The scratch folder of the run, removed when the run ends.
 std::string& Folder() {
@@ -86,50 +48,56 @@ void RemoveFolder() {
     if (!Folder().empty()) std::filesystem::remove_all(Folder(), ignored);
 }
 
+// Writes the rows of a table, each column blank-padded (or cut) to its width,
+// a Numeric one right-aligned.
+void WriteRows(UserHandle user, const char* table,
+               const std::vector<std::vector<std::string>>& rows) {
+    TableDef* def = FindTableDefNotOpened(table);
+    Require(def != nullptr);
+    std::vector<std::string> stored;
+    for (const auto& row : rows) {
+        std::string bytes = " ";
+        for (std::size_t i = 0; i < def->columns.size(); ++i) {
+            const auto width = static_cast<std::size_t>(def->columns[i]->Width());
+            std::string text = i < row.size() ? row[i] : "";
+            if (def->columns[i]->type == ColumnType::Numeric && text.size() < width)
+                text = std::string(width - text.size(), ' ') + text;
+            bytes += (text + std::string(width, ' ')).substr(0, width);
+        }
+        stored.push_back(std::move(bytes));
+    }
+    WriteDataFile(user, table, stored);
+}
+
 Bar& TheBar() {
     static Bar bar = [] {
         Bar made;
-        PlatformSetMessageBoxResponder(&SilentBox);
-        std::string& folder = Folder();
-        folder = (std::filesystem::temp_directory_path() / "vn_fuzz_rel_XXXXXX").string();
-        Require(mkdtemp(folder.data()) != nullptr);
+        Folder() = ScratchFolder("vn_fuzz_rel");
         std::atexit(&RemoveFolder);
-        const std::string path = DosPath(folder + "/fz.sc");
-        UserHandle u = DB_INIT("Fuzz", 0);
-        Require(u != 0);
-        DB_ENABLEERRORHANDLING(u, 0);
-        CatalogHandle c = DB_CREATECATALOG(u, "FZ", path.c_str());
-        bool ok = c != 0;
-        TableDefHandle glass = DB_DEFINETABLE(u, c, "Glass", "glass.dat", "glass", 1);
-        ok = ok && DB_DEFINECOLUMN(u, glass, "Glass", 1, 10, 0, "", 1) &&
-             DB_DEFINECOLUMN(u, glass, "Size", 2, 3, 0, "", 2) && DB_DEFINEPK(u, glass, "Glass");
-        TableDefHandle drink = DB_DEFINETABLE(u, c, "Drink", "drink.dat", "drink", 1);
-        ok = ok && DB_DEFINECOLUMN(u, drink, "Drink", 1, 12, 0, "", 1) &&
-             DB_DEFINECOLUMN(u, drink, "Glass", 1, 10, 0, "", 2) &&
-             DB_DEFINECOLUMN(u, drink, "Price", 2, 6, 2, "", 3) && DB_DEFINEPK(u, drink, "Drink") &&
-             DB_DEFINEFK(u, drink, "Glass", "Glass", DB_FK_NULLS_ALLOWED) &&
-             DB_DEFINEINDEX(u, drink, "Price");
-        TableDefHandle ingred = DB_DEFINETABLE(u, c, "Ingred", "ingred.dat", "ingred", 1);
-        ok = ok && DB_DEFINECOLUMN(u, ingred, "Drink", 1, 12, 0, "", 1) &&
-             DB_DEFINECOLUMN(u, ingred, "Item", 1, 10, 0, "", 2) &&
-             DB_DEFINEPK(u, ingred, "Drink + Item") && DB_DEFINEFK(u, ingred, "Drink", "Drink", 0);
-        TableDefHandle menu = DB_DEFINETABLE(u, c, "Menu", "menu.dat", "menu", 1);
-        ok = ok && DB_DEFINECOLUMN(u, menu, "Drink", 1, 12, 0, "", 1) &&
-             DB_DEFINECOLUMN(u, menu, "Glass", 1, 10, 0, "", 2) &&
-             DB_DEFINECOLUMN(u, menu, "Price", 2, 6, 2, "", 3) && DB_DEFINEPK(u, menu, "Drink") &&
-             DB_DEFINEFK(u, menu, "Glass", "Glass", DB_FK_NULLS_ALLOWED);
-        TableDefHandle shelf = DB_DEFINETABLE(u, c, "Shelf", "shelf.dat", "shelf", 1);
-        ok = ok && DB_DEFINECOLUMN(u, shelf, "Code", 1, 4, 0, "", 1) && DB_DEFINEPK(u, shelf, "Code");
-        ok = ok && DB_DEFINEDERIVEDTABLE(u, c, "Mixed", "drink NJOIN ingred") != 0;
-        Require(ok && DB_WRITECATALOG(u, c) == 1);
+        const std::string path = DosPath(Folder() + "/fz.sc");
+        const UserHandle u = QuietSession();
+        const FuzzColumn drink{"Drink", DB_CHARACTER, 12, 0, ""};
+        const FuzzColumn glass{"Glass", DB_CHARACTER, 10, 0, ""};
+        const FuzzColumn price{"Price", DB_NUMERIC, 6, 2, ""};
+        const CatalogHandle c = DefineCatalog(
+            u, "FZ", path,
+            {{"Glass", "glass", {glass, {"Size", DB_NUMERIC, 3, 0, ""}}, "Glass"},
+             {"Drink", "drink", {drink, glass, price}, "Drink",
+              {{"Glass", "Glass", DB_FK_NULLS_ALLOWED}}, {"Price"}},
+             {"Ingred", "ingred", {drink, {"Item", DB_CHARACTER, 10, 0, ""}}, "Drink + Item",
+              {{"Drink", "Drink", 0}}},
+             {"Menu", "menu", {drink, glass, price}, "Drink",
+              {{"Glass", "Glass", DB_FK_NULLS_ALLOWED}}},
+             {"Shelf", "shelf", {{"Code", DB_CHARACTER, 4, 0, ""}}, "Code"}});
+        Require(DB_DEFINEDERIVEDTABLE(u, c, "Mixed", "drink NJOIN ingred") != 0);
+        Require(DB_WRITECATALOG(u, c) == 1);
         Require(DB_LOADCATALOG(u, "FZ", path.c_str()) == 1);
-        SessionRecord& s = *FindSession(u);
-        WriteRows(s, "Glass", {{"Highball", "12"}, {"Flute", "6"}});
-        WriteRows(s, "Drink", {{"Martini", "Flute", "4.00"}, {"Gin Fizz", "Highball", "3.50"},
+        WriteRows(u, "Glass", {{"Highball", "12"}, {"Flute", "6"}});
+        WriteRows(u, "Drink", {{"Martini", "Flute", "4.00"}, {"Gin Fizz", "Highball", "3.50"},
                                {"Water", "", "0.50"}});
-        WriteRows(s, "Ingred", {{"Gin Fizz", "Gin"}, {"Martini", "Gin"}, {"Ghost", "Rum"}});
-        WriteRows(s, "Menu", {{"Water", "", "0.50"}, {"Mojito", "Highball", "4.50"}});
-        WriteRows(s, "Shelf", {{"A1"}, {"B2"}});
+        WriteRows(u, "Ingred", {{"Gin Fizz", "Gin"}, {"Martini", "Gin"}, {"Ghost", "Rum"}});
+        WriteRows(u, "Menu", {{"Water", "", "0.50"}, {"Mojito", "Highball", "4.50"}});
+        WriteRows(u, "Shelf", {{"A1"}, {"B2"}});
         Require(DB_OPENCATALOG(u, "FZ") == 1);
         made.user = u;
         made.catalog = LockCatalog(FindLoadedCatalog("FZ"));

@@ -6,7 +6,6 @@
 // session's list; destroyed when no session lists it). Paths can be set only
 // between load and open.
 #include <vn/vnrdbms.h>
-#include <win/user.h>
 
 #include <string>
 
@@ -17,6 +16,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/export_frame.h"
 #include "engine/core/file_layer.h"
+#include "engine/core/hourglass_cursor.h"
 #include "engine/core/names.h"
 #include "engine/core/schema_rules.h"
 #include "engine/core/session.h"
@@ -27,18 +27,6 @@ namespace vn::engine {
 namespace {
 
 std::string TextOf(const char* text) { return text ? std::string(text) : std::string(); }
-
-// The hourglass for the life of the object.
-class WaitCursor {
-public:
-    WaitCursor() : previous_(SetCursor(LoadCursor(0, IDC_WAIT))) {}
-    ~WaitCursor() { SetCursor(previous_); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    HCURSOR previous_;
-};
 
 bool ListedByAnotherSession(CatalogHandle catalog, UserHandle self) {
     const HandleList& sessions = Engine().sessions;
@@ -231,7 +219,7 @@ extern "C" {
 
 int16_t DB_LOADCATALOG(UserHandle user, const char* name, const char* path) {
     return RunExport(user, "DB_LoadCatalog", [&](ExportCall& call) {
-        WaitCursor hourglass;
+        HourglassCursor hourglass;
         call.CloseSilently();
         return LoadCatalog(call.session(), name, path);
     });

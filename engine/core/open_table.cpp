@@ -128,12 +128,54 @@ bool BuildDerivedMaps(SessionRecord& session, OpenTable& open, TableDef& def) {
 // Step 4: column map and index list.
 bool BuildMaps(SessionRecord& session, OpenTable& open, TableDef& def) {
     if (def.IsDerived()) return BuildDerivedMaps(session, open, def);
-    BaseTableObject* base = open.object->LeftmostBase();
+    return BuildBaseTableMaps(session, open, def, ColumnVisibility::DefinitionOrder);
+}
+
+// A new cursor record of the session on the definition; {0, null} after
+// "Out of memory.".
+HandleObject<OpenTable> NewCursorRecord(SessionRecord& session, TableDefHandle def) {
+    auto created = NewOpenTable();
+    if (!created.object) {
+        AppendError(session, "Out of memory.");
+        return created;
+    }
+    created.object->tableDef = def;
+    created.object->owner = session.ownHandle;
+    return created;
+}
+
+// Runs the building of a cursor's row source and maps; running out of memory
+// is a failure with "Out of memory.".
+template <class Build>
+bool BuildGuarded(SessionRecord& session, Build&& build) {
+    try {
+        return build();
+    } catch (const std::bad_alloc&) {
+        AppendError(session, "Out of memory.");
+        return false;
+    }
+}
+
+bool AlreadyOpenIn(const SessionRecord& session, TableDefHandle def) {
+    for (uint16_t i = 1; i <= session.openTables.Count(); ++i) {
+        const OpenTable* open = FindOpenTable(session.openTables.Get(i));
+        if (open && open->tableDef == def) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool BuildBaseTableMaps(SessionRecord& session, OpenTable& open, const TableDef& def,
+                        ColumnVisibility visibility) {
+    BaseTableObject* base = open.object ? open.object->LeftmostBase() : nullptr;
     open.columns.reserve(def.columns.size());
     open.columnRefs.reserve(def.columns.size());
     for (const auto& column : def.columns) {
-        const bool visible = std::find(def.definitionOrder.begin(), def.definitionOrder.end(),
-                                       column.get()) != def.definitionOrder.end();
+        const bool visible =
+            visibility == ColumnVisibility::Every ||
+            std::find(def.definitionOrder.begin(), def.definitionOrder.end(), column.get()) !=
+                def.definitionOrder.end();
         ColumnMapEntry entry;
         entry.column = column.get();
         entry.base = base;
@@ -156,16 +198,6 @@ bool BuildMaps(SessionRecord& session, OpenTable& open, TableDef& def) {
     }
     return true;
 }
-
-bool AlreadyOpenIn(const SessionRecord& session, TableDefHandle def) {
-    for (uint16_t i = 1; i <= session.openTables.Count(); ++i) {
-        const OpenTable* open = FindOpenTable(session.openTables.Get(i));
-        if (open && open->tableDef == def) return true;
-    }
-    return false;
-}
-
-}  // namespace
 
 // ---- The record -------------------------------------------------------------
 
@@ -251,22 +283,13 @@ TableHandle OpenTableFor(SessionRecord& session, std::string_view tableName) {
     if (def->formatObject && !def->formatObject->Open(session, *def)) return 0;
     if (!PrepareSnapshotFile(session, *def)) return 0;
 
-    auto created = NewOpenTable();
-    if (!created.object) {
-        AppendError(session, "Out of memory.");
-        return 0;
-    }
+    auto created = NewCursorRecord(session, def->ownHandle);
+    if (!created.object) return 0;
     OpenTable& open = *created.object;
-    open.tableDef = def->ownHandle;
-    open.owner = session.ownHandle;
-    bool ok = false;
-    try {
+    const bool ok = BuildGuarded(session, [&] {
         open.object = CursorObject(session, *def);
-        ok = open.object && BuildMaps(session, open, *def);
-    } catch (const std::bad_alloc&) {
-        AppendError(session, "Out of memory.");
-        ok = false;
-    }
+        return open.object && BuildMaps(session, open, *def);
+    });
     if (!ok || !session.openTables.Append(created.handle)) {
         if (ok) AppendError(session, "Out of memory.");
         CloseOpenTable(created.handle);
@@ -279,6 +302,24 @@ TableHandle OpenTableFor(SessionRecord& session, std::string_view tableName) {
             CloseOpenTable(created.handle);
             return 0;
         }
+    }
+    return created.handle;
+}
+
+TableHandle OpenCursorOnDefinition(SessionRecord& session, const TableDef& def) {
+    auto created = NewCursorRecord(session, def.ownHandle);
+    if (!created.object) return 0;
+    OpenTable& open = *created.object;
+    const bool ok = BuildGuarded(session, [&] {
+        std::shared_ptr<BaseTableObject> base = BaseTableObject::Attach(session, def.ownHandle);
+        if (!base) return false;
+        base->SetSequentialAccess(true);
+        open.object = base;
+        return BuildBaseTableMaps(session, open, def, ColumnVisibility::Every);
+    });
+    if (!ok) {
+        CloseOpenTable(created.handle);
+        return 0;
     }
     return created.handle;
 }

@@ -118,6 +118,27 @@ HandleObject<OpenTable> NewOpenTable();
 // the caller adds the closing line). 0 after the messages.
 TableHandle OpenTableFor(SessionRecord& session, std::string_view tableName);
 
+// A cursor on a base table's definition found by its handle rather than by
+// name: for a definition no name reaches (the stored definition of a table
+// being restructured, or a new one whose data file is a pending file). Its
+// row source is a base-table object of its own that reads sequentially, and
+// every column is visible; it is not listed in the session's open tables and
+// its indexes are not checked. CloseOpenTable frees it. 0 after the messages.
+TableHandle OpenCursorOnDefinition(SessionRecord& session, const TableDef& def);
+
+// Which columns of a base table a cursor's map shows.
+enum class ColumnVisibility {
+    DefinitionOrder,  // those of the definition-order list (DB_OPENTABLE)
+    Every,
+};
+
+// The column map and index list of a cursor on a base table, with the
+// cursor's object in place: every column in storage order, located in the
+// row buffer of the object's leftmost base table, and every index with a
+// file record of its own attached to that table. False after the messages.
+bool BuildBaseTableMaps(SessionRecord& session, OpenTable& open, const TableDef& def,
+                        ColumnVisibility visibility);
+
 // Releases the cursor's column map, index list (each file record released),
 // row-where state and TableObject, takes the handle out of its session's
 // list and frees the record, handle and all. DB_EXIT calls it for each table

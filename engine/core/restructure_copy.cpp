@@ -27,6 +27,7 @@
 #include "engine/core/catalog.h"
 #include "engine/core/error_text.h"
 #include "engine/core/file_layer.h"
+#include "engine/core/handle_checks.h"
 #include "engine/core/open_table.h"
 #include "engine/core/restructure.h"
 #include "engine/core/row_write.h"
@@ -91,8 +92,8 @@ private:
 };
 
 // A cursor on a definition that cannot be opened by name (the stored one, or
-// the new one on its pending file). It is not listed in the session's open
-// tables, and reads and appends keep its data file open throughout.
+// the new one on its pending file), closed with the object. Reads and
+// appends keep its data file open throughout.
 class TemporaryCursor {
 public:
     explicit TemporaryCursor(SessionRecord& session) : session_(session) {}
@@ -103,71 +104,14 @@ public:
     TemporaryCursor& operator=(const TemporaryCursor&) = delete;
 
     bool Open(const TableDef& def) {
-        auto created = NewOpenTable();
-        if (!created.object) {
-            AppendError(session_, "Out of memory.");
-            return false;
-        }
-        handle_ = created.handle;
-        open_ = created.object;
-        open_->tableDef = def.ownHandle;
-        open_->owner = session_.ownHandle;
-        try {
-            return BuildMaps(def);
-        } catch (const std::bad_alloc&) {
-            AppendError(session_, "Out of memory.");
-            return false;
-        }
+        handle_ = OpenCursorOnDefinition(session_, def);
+        open_ = FindOpenTable(handle_);
+        return open_ != nullptr;
     }
 
     OpenTable& get() const { return *open_; }
 
 private:
-    static ColumnRef RefOf(const ColumnDef& column) {
-        ColumnRef ref;
-        ref.kind = column.type;
-        ref.name = column.name;
-        ref.qualifiedName = column.QualifiedName();
-        ref.width = column.Width();
-        ref.decimals = column.Decimals();
-        ref.visible = true;
-        ref.owner = &column;
-        ref.id = column.id;
-        return ref;
-    }
-
-    // The column map and index list as a cursor of DB_OPENTABLE has them.
-    bool BuildMaps(const TableDef& def) {
-        std::shared_ptr<BaseTableObject> base = BaseTableObject::Attach(session_, def.ownHandle);
-        if (!base) return false;
-        base->SetSequentialAccess(true);
-        open_->object = base;
-        open_->columns.reserve(def.columns.size());
-        open_->columnRefs.reserve(def.columns.size());
-        for (const auto& column : def.columns) {
-            ColumnMapEntry entry;
-            entry.column = column.get();
-            entry.base = base.get();
-            entry.offset = base->ColumnLocation(*column);
-            entry.visible = true;
-            open_->columns.push_back(entry);
-            open_->columnRefs.push_back(RefOf(*column));
-        }
-        open_->indexes.reserve(def.indexes.size());
-        for (const auto& index : def.indexes) {
-            IndexListEntry entry;
-            entry.index = index.get();
-            entry.file = MakeFileRecord(session_, IndexFilePath(def, index->sequenceNumber));
-            if (!entry.file) return false;
-            for (const ColumnDef* column : index->columns)
-                for (std::size_t i = 0; i < open_->columns.size(); ++i)
-                    if (open_->columns[i].column == column) entry.keyColumns.push_back(i);
-            base->AttachIndexFile(index.get(), entry.file);
-            open_->indexes.push_back(std::move(entry));
-        }
-        return true;
-    }
-
     SessionRecord& session_;
     TableHandle handle_ = 0;
     OpenTable* open_ = nullptr;

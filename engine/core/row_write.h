@@ -39,6 +39,11 @@ bool UpdateRows(SessionRecord& session, OpenTable& table, std::string_view condi
 bool ConvertValue(SessionRecord& session, const ColumnDef& from, const ColumnDef& to,
                   std::string_view value, const TableDef& table, std::string& converted);
 
+// What a values expression whose ^ literal is not closed is refused with,
+// and a value from outside that holds a caret with it.
+constexpr std::string_view kClosingCaretExpected =
+    "Closing ^ character expected in set expression.";
+
 // The one way a value from outside (an edit field, an imported line) enters
 // a values expression: "^" + value + "^". A value holding a caret cannot be
 // quoted (the languages have no escape): false, and the caller refuses the

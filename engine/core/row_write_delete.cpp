@@ -16,57 +16,33 @@
 // cursor of its own leaves the caller's cursor where the search left it:
 // past the last row found.
 #include <string>
-#include <unordered_set>
 #include <vector>
 
-#include "common/text.h"
-#include "engine/core/dbase_format.h"
 #include "engine/core/error_text.h"
-#include "engine/core/handle_checks.h"
 #include "engine/core/integrity.h"
 #include "engine/core/open_table.h"
 #include "engine/core/row_write.h"
+#include "engine/core/row_write_steps.h"
 #include "engine/core/session.h"
 #include "engine/core/table_def.h"
 #include "engine/core/table_file.h"
 #include "engine/core/table_object.h"
-#include "engine/query/condition.h"
-#include "engine/query/row_where.h"
 
 namespace vn::engine {
 
 namespace {
 
 constexpr std::string_view kDeleteFailed = "Error deleting row from physical file.";
-
-bool Refused(SessionRecord& session, const TableDef& def) {
-    if (def.IsDerived()) {
-        AppendError(session, "Deleting rows from derived tables is not allowed.");
-        return true;
-    }
-    if (def.formatObject) {
-        def.formatObject->Unsupported(session);
-        return true;
-    }
-    return false;
-}
-
-struct ActiveRowScope {
-    WriteState& state;
-    ~ActiveRowScope() { state.Leave(); }
-};
+constexpr std::string_view kDeleteFromDerived = "Deleting rows from derived tables is not allowed.";
 
 }  // namespace
 
 bool DeleteRowWith(SessionRecord& session, OpenTable& table, bool moveOn, bool& movedOn,
                    WriteState& state) {
     movedOn = false;
-    TableDef* def = FindTableDef(table.tableDef);
-    if (!def || !table.object) {
-        AppendError(session, kInvalidTableHandle);
-        return false;
-    }
-    if (Refused(session, *def)) return false;
+    TableDef* def = WrittenTable(session, table);
+    if (!def) return false;
+    if (RowWriteRefused(session, *def, kDeleteFromDerived)) return false;
     BaseTableObject* base = table.LeftmostBase();
     const RowRef current = base ? base->CurrentRow() : 0;
     if (current < 1) {
@@ -84,7 +60,7 @@ bool DeleteRowWith(SessionRecord& session, OpenTable& table, bool moveOn, bool& 
     }
     if (state.TopLevel()) KeepFilesOpen(table);
     if (!state.Enter(session, *def, current)) return false;
-    ActiveRowScope active{state};
+    ActiveRowScope active(state);
 
     const std::string oldPrimaryKey = KeyPrefix(*base, def->primaryKey);
     if (HasWritingRules(*def, ReferencedChange::Delete)) state.Guard(session, *def);
@@ -121,35 +97,14 @@ bool DeleteRow(SessionRecord& session, OpenTable& table, bool& movedOn) {
 
 bool DeleteRowsWith(SessionRecord& session, OpenTable& table, std::string_view condition,
                     WriteState& state) {
-    std::vector<RowRef> rows;
-    if (!CollectRowsWhere(session, table, condition, rows)) return false;
-    if (rows.empty()) return true;
-    TableDef* def = FindTableDef(table.tableDef);
-    if (!def) {
-        AppendError(session, kInvalidTableHandle);
-        return false;
-    }
-    if (Refused(session, *def)) return false;
-
-    if (rows.size() > 1) state.Guard(session, *def);
-    std::unique_ptr<WorkCursor> work = WorkCursor::Open(session, *def);
-    if (!work) return false;
-    KeepFilesOpen(work->table());
-    Condition parsed;
-    bool ok = ParseConditionFor(session, work->table(), condition, parsed);
-    work->base().SetSequentialAccess(true);
-    for (std::size_t i = 0; ok && i < rows.size(); ++i) {
-        bool live = false;
-        bool holds = true;
-        ok = work->Read(rows[i], live);
-        if (!ok || !live) continue;
-        ok = StillSatisfies(session, work->table(), parsed, holds);
-        bool moved = false;
-        if (ok && holds) ok = DeleteRowWith(session, work->table(), false, moved, state);
-    }
-    work->base().SetSequentialAccess(false);
-    FreeCondition(parsed);
-    return ok;
+    return WriteRowsWhere(
+        session, table, condition, state,
+        [&](const TableDef& def) { return RowWriteRefused(session, def, kDeleteFromDerived); },
+        nullptr,
+        [&](OpenTable& work) {
+            bool moved = false;
+            return DeleteRowWith(session, work, false, moved, state);
+        });
 }
 
 bool DeleteRows(SessionRecord& session, OpenTable& table, std::string_view condition) {
@@ -157,41 +112,6 @@ bool DeleteRows(SessionRecord& session, OpenTable& table, std::string_view condi
     if (DeleteRowsWith(session, table, condition, state)) return true;
     state.Undo(session);
     return false;
-}
-
-// ---- Rows for which a condition holds ---------------------------------------
-
-bool CollectRowsWhere(SessionRecord& session, OpenTable& table, std::string_view condition,
-                      std::vector<RowRef>& rows) {
-    rows.clear();
-    bool found = false;
-    if (!RowWhereFirst(session, table, condition, false, found)) return false;
-    std::unordered_set<RowRef> seen;
-    while (found) {
-        BaseTableObject* base = table.LeftmostBase();
-        const RowRef row = base ? base->CurrentRow() : 0;
-        // A search that meets a row twice has nothing new to give.
-        if (row < 1 || !seen.insert(row).second) break;
-        rows.push_back(row);
-        if (!RowWhereNext(session, table, false, found)) return false;
-    }
-    return true;
-}
-
-bool ParseConditionFor(SessionRecord& session, OpenTable& table, std::string_view condition,
-                       Condition& parsed) {
-    FreeCondition(parsed);
-    if (text::TrimWhite(condition).empty()) return true;
-    std::string text = "(" + std::string(condition) + ")";
-    std::size_t pos = 0;
-    return ParseRestrictCondition(session, table.conditions, text, &pos, &parsed);
-}
-
-bool StillSatisfies(SessionRecord& session, OpenTable& table, const Condition& condition,
-                    bool& holds) {
-    holds = true;
-    if (condition.empty()) return true;
-    return EvaluateCondition(session, &table.conditions, condition, &holds);
 }
 
 }  // namespace vn::engine

@@ -24,18 +24,15 @@
 #include "common/date.h"
 #include "common/text.h"
 #include "engine/core/column_def.h"
-#include "engine/core/dbase_format.h"
 #include "engine/core/error_text.h"
-#include "engine/core/handle_checks.h"
 #include "engine/core/integrity.h"
 #include "engine/core/open_table.h"
 #include "engine/core/row_write.h"
+#include "engine/core/row_write_steps.h"
 #include "engine/core/session.h"
 #include "engine/core/table_def.h"
 #include "engine/core/table_object.h"
 #include "engine/core/values_expression.h"
-#include "engine/query/condition.h"
-#include "engine/query/row_where.h"
 
 namespace vn::engine {
 
@@ -44,18 +41,18 @@ namespace {
 constexpr std::string_view kNoUpdateValues =
     "A values expression must be specified when updating a table row.";
 
+constexpr std::string_view kUpdateDerived = "Updating rows from derived tables is not allowed.";
+
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-bool Refused(SessionRecord& session, const TableDef& def) {
-    if (def.IsDerived()) {
-        AppendError(session, "Updating rows from derived tables is not allowed.");
+// The refusals before a values text is read: a derived table, then a blank
+// text, then a dBASE-format table. True after the message.
+bool UpdateTextRefused(SessionRecord& session, const TableDef& def, std::string_view values) {
+    if (!def.IsDerived() && text::TrimWhite(values).empty()) {
+        AppendError(session, kNoUpdateValues);
         return true;
     }
-    if (def.formatObject) {
-        def.formatObject->Unsupported(session);
-        return true;
-    }
-    return false;
+    return RowWriteRefused(session, def, kUpdateDerived);
 }
 
 // The stored form of one update value; false after the messages.
@@ -151,22 +148,13 @@ bool Names(const SetPairList& pairs, const ColumnDef* column) {
     return false;
 }
 
-// The row leaves the cascade's list of active rows with the update.
-struct ActiveRowScope {
-    WriteState& state;
-    ~ActiveRowScope() { state.Leave(); }
-};
-
 }  // namespace
 
 bool UpdateRowWith(SessionRecord& session, OpenTable& table, const SetPairList& pairs,
                    bool cascaded, WriteState& state) {
-    TableDef* def = FindTableDef(table.tableDef);
-    if (!def || !table.object) {
-        AppendError(session, kInvalidTableHandle);
-        return false;
-    }
-    if (Refused(session, *def)) return false;
+    TableDef* def = WrittenTable(session, table);
+    if (!def) return false;
+    if (RowWriteRefused(session, *def, kUpdateDerived)) return false;
     if (pairs.empty()) {
         AppendError(session, kNoUpdateValues);
         return false;
@@ -186,7 +174,7 @@ bool UpdateRowWith(SessionRecord& session, OpenTable& table, const SetPairList& 
     }
     if (state.TopLevel()) KeepFilesOpen(table);
     if (!state.Enter(session, *def, current)) return false;
-    ActiveRowScope active{state};
+    ActiveRowScope active(state);
 
     // The indexes the expression touches, with their keys as stored.
     struct Affected {
@@ -253,20 +241,9 @@ bool UpdateRowWith(SessionRecord& session, OpenTable& table, const SetPairList& 
 
 bool UpdateRowTextWith(SessionRecord& session, OpenTable& table, std::string_view values,
                        bool cascaded, WriteState& state) {
-    TableDef* def = FindTableDef(table.tableDef);
-    if (!def || !table.object) {
-        AppendError(session, kInvalidTableHandle);
-        return false;
-    }
-    if (def->IsDerived()) {
-        AppendError(session, "Updating rows from derived tables is not allowed.");
-        return false;
-    }
-    if (text::TrimWhite(values).empty()) {
-        AppendError(session, kNoUpdateValues);
-        return false;
-    }
-    if (Refused(session, *def)) return false;
+    TableDef* def = WrittenTable(session, table);
+    if (!def) return false;
+    if (UpdateTextRefused(session, *def, values)) return false;
     SetPairList pairs;
     if (!ParseValuesExpression(session, table, def->name, values, ValuesForm::Update, pairs))
         return false;
@@ -284,45 +261,14 @@ bool UpdateRow(SessionRecord& session, OpenTable& table, std::string_view values
 
 bool UpdateRowsWith(SessionRecord& session, OpenTable& table, std::string_view condition,
                     std::string_view values, WriteState& state) {
-    std::vector<RowRef> rows;
-    if (!CollectRowsWhere(session, table, condition, rows)) return false;
-    if (rows.empty()) return true;
-    TableDef* def = FindTableDef(table.tableDef);
-    if (!def) {
-        AppendError(session, kInvalidTableHandle);
-        return false;
-    }
-    if (def->IsDerived()) {
-        AppendError(session, "Updating rows from derived tables is not allowed.");
-        return false;
-    }
-    if (text::TrimWhite(values).empty()) {
-        AppendError(session, kNoUpdateValues);
-        return false;
-    }
-    if (Refused(session, *def)) return false;
-
-    if (rows.size() > 1) state.Guard(session, *def);
-    std::unique_ptr<WorkCursor> work = WorkCursor::Open(session, *def);
-    if (!work) return false;
-    KeepFilesOpen(work->table());
-    Condition parsed;
     SetPairList pairs;
-    bool ok = ParseConditionFor(session, work->table(), condition, parsed) &&
-              ParseValuesExpression(session, work->table(), def->name, values, ValuesForm::Update,
-                                    pairs);
-    work->base().SetSequentialAccess(true);
-    for (std::size_t i = 0; ok && i < rows.size(); ++i) {
-        bool live = false;
-        bool holds = true;
-        ok = work->Read(rows[i], live);
-        if (!ok || !live) continue;
-        ok = StillSatisfies(session, work->table(), parsed, holds);
-        if (ok && holds) ok = UpdateRowWith(session, work->table(), pairs, false, state);
-    }
-    work->base().SetSequentialAccess(false);
-    FreeCondition(parsed);
-    return ok;
+    return WriteRowsWhere(
+        session, table, condition, state,
+        [&](const TableDef& def) { return UpdateTextRefused(session, def, values); },
+        [&](OpenTable& work, const TableDef& def) {
+            return ParseValuesExpression(session, work, def.name, values, ValuesForm::Update, pairs);
+        },
+        [&](OpenTable& work) { return UpdateRowWith(session, work, pairs, false, state); });
 }
 
 bool UpdateRows(SessionRecord& session, OpenTable& table, std::string_view condition,

@@ -10,12 +10,11 @@
 #include "engine/core/error_text.h"
 #include "engine/core/names.h"
 #include "engine/core/open_table.h"
+#include "engine/core/row_write.h"
 
 namespace vn::engine {
 
 namespace {
-
-constexpr std::string_view kClosingCaretExpected = "Closing ^ character expected in set expression.";
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 

@@ -22,10 +22,6 @@ namespace vn::engine {
 struct SessionRecord;
 struct ColumnDef;
 
-// The message for a value that cannot be quoted.
-constexpr std::string_view kClosingCaretExpected =
-    "Closing ^ character expected in set expression.";
-
 class ImportValues {
 public:
     void Clear() { text_.clear(); }

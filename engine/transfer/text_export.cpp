@@ -4,14 +4,15 @@
 // Fixed width: each column's stored text, exactly its width, nothing between.
 // Delimited: each stored text without its trailing blanks, the delimiter
 // before every value but the first. Every line ends in CR LF.
-#include <win/user.h>
 
 #include <string>
 #include <vector>
 
+#include "common/text.h"
 #include "engine/core/column_def.h"
 #include "engine/core/error_text.h"
 #include "engine/core/handle_checks.h"
+#include "engine/core/hourglass_cursor.h"
 #include "engine/core/open_table.h"
 #include "engine/core/session.h"
 #include "engine/core/table_object.h"
@@ -27,24 +28,6 @@ namespace {
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-// The hourglass for the life of the object.
-class HourglassCursor {
-public:
-    HourglassCursor() : previous_(SetCursor(LoadCursor(0, IDC_WAIT))) {}
-    ~HourglassCursor() { SetCursor(previous_); }
-    HourglassCursor(const HourglassCursor&) = delete;
-    HourglassCursor& operator=(const HourglassCursor&) = delete;
-
-private:
-    HCURSOR previous_;
-};
-
-std::string_view TrimTrailingBlanks(std::string_view text) {
-    std::size_t n = text.size();
-    while (n > 0 && text[n - 1] == ' ') --n;
-    return text.substr(0, n);
-}
-
 void AppendLine(const OpenTable& table, const std::vector<TransferColumn>& columns,
                 bool delimited, char separator, std::string& line) {
     line.clear();
@@ -52,7 +35,7 @@ void AppendLine(const OpenTable& table, const std::vector<TransferColumn>& colum
         const std::string text = table.ColumnText(columns[i].position);
         if (delimited) {
             if (i > 0) line += separator;
-            line += TrimTrailingBlanks(text);
+            line += text::TrimRight(text);
         } else {
             line += text;
             if (text.size() < columns[i].width) line.append(columns[i].width - text.size(), ' ');

@@ -1,6 +1,7 @@
 // Shared helpers of the catalog and schema tests: a scratch folder reached
-// by DOS paths, byte files, the error text of a session, and the standard
-// catalog "BAR" defined through the API.
+// by DOS paths, byte files, the error text of a session, the standard
+// catalog "BAR" defined through the API, table definitions by name, and data
+// files written by hand.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,8 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/catalog.h"
 #include "engine/core/error_text.h"
+#include "engine/core/file_layer.h"
 #include "engine/core/session.h"
+#include "engine/core/table_def.h"
+#include "engine/core/table_file.h"
 #include "engine_test_support.h"
 
 namespace vn::engine::testing {
@@ -52,6 +57,22 @@ inline void PutLe32(Bytes& bytes, std::size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+// The DOS path of a host path, from the root of drive C (which maps to the
+// host root).
+inline std::string DosPathOf(const fs::path& host) {
+    std::string dos = host.string();
+    for (char& c : dos)
+        if (c == '/') c = '\\';
+    return "C:" + dos;
+}
+
+// The definition of the table of that name in a loaded catalog, opened or
+// not; null when there is none.
+inline TableDef* FindAnyTableDef(std::string_view name) {
+    TableDef* def = FindTableDefNotOpened(name);
+    return def ? def : FindOpenTableDef(name);
+}
+
 // A fresh host folder, removed with everything in it at the end.
 class ScratchFolder {
 public:
@@ -70,12 +91,7 @@ public:
     fs::path Host(const std::string& name) const { return path_ / name; }
     // The folder as a DOS path from the root of drive C (which maps to the
     // host root), ending in "\".
-    std::string Dos() const {
-        std::string dos = path_.string();
-        for (char& c : dos)
-            if (c == '/') c = '\\';
-        return "C:" + dos + "\\";
-    }
+    std::string Dos() const { return DosPathOf(path_) + "\\"; }
     std::string Dos(const std::string& name) const { return Dos() + name; }
 
 private:
@@ -131,6 +147,32 @@ protected:
         ok = ok && DB_DEFINEPK(user_, glass, "Glass + Shelf");
         ok = ok && DB_WRITECATALOG(user_, catalog);
         return ok;
+    }
+
+    // Whether the engine finds a file at the DOS path.
+    bool FileThere(const std::string& dosPath) {
+        FileRecordPtr file = MakeFileRecord(Session(user_), dosPath);
+        const bool there = file && file->Open();
+        if (file) file->Close();
+        return there;
+    }
+
+    // Appends rows as stored (status byte and every field; a row whose
+    // status byte is "*" is deleted) to the table's data file, and counts
+    // the deleted ones in its header.
+    void AppendStoredRows(TableDef& def, const std::vector<std::string>& rows) {
+        SessionRecord& s = Session(user_);
+        FileRecordPtr file = MakeFileRecord(s, DataFilePath(def));
+        ASSERT_TRUE(file && file->Open());
+        TableHeader header = TableHeader::Decode(def.headerImage);
+        for (const std::string& row : rows) {
+            ASSERT_TRUE(file->WriteAt(s, file->Size(s), row.data(), static_cast<uint32_t>(row.size())))
+                << TakeErrors();
+            if (!row.empty() && row[0] == '*') ++header.deletedCount;
+        }
+        file->Close();
+        header.EncodeInto(def.headerImage);
+        ASSERT_TRUE(WriteTableHeader(s, def)) << TakeErrors();
     }
 
 private:

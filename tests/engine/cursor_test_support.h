@@ -81,16 +81,11 @@ protected:
     }
 
     TableDef& Drink() {
-        TableDef* def = FindTableDefNotOpened("Drink");
-        if (!def) def = FindOpenTableDef("Drink");
+        TableDef* def = FindAnyTableDef("Drink");
         EXPECT_NE(def, nullptr);
         return *def;
     }
-    TableDef& Glass() {
-        TableDef* def = FindTableDefNotOpened("Glass");
-        if (!def) def = FindOpenTableDef("Glass");
-        return *def;
-    }
+    TableDef& Glass() { return *FindAnyTableDef("Glass"); }
     IndexDef& DrinkIndex(std::size_t n) { return *Drink().indexes.at(n - 1); }
     std::string IndexPath(std::size_t n) { return IndexFilePath(Drink(), static_cast<uint16_t>(n)); }
 
@@ -103,19 +98,13 @@ protected:
     }
 
     void AppendDrinkRows(const std::vector<HandRow>& rows) {
-        SessionRecord& s = Session(user());
-        TableDef& def = Drink();
-        FileRecordPtr file = MakeFileRecord(s, DataFilePath(def));
-        ASSERT_TRUE(file && file->Open());
-        TableHeader header = TableHeader::Decode(def.headerImage);
+        std::vector<std::string> stored;
         for (const HandRow& row : rows) {
             std::string bytes = RowBytes(row);
-            ASSERT_TRUE(file->WriteAt(s, file->Size(s), bytes.data(), 30)) << TakeErrors();
-            if (row.deleted) ++header.deletedCount;
+            bytes.resize(30, ' ');
+            stored.push_back(std::move(bytes));
         }
-        file->Close();
-        header.EncodeInto(def.headerImage);
-        ASSERT_TRUE(WriteTableHeader(s, def)) << TakeErrors();
+        AppendStoredRows(Drink(), stored);
     }
 
     // Marks row n deleted in the file, leaving every index as it is.
@@ -138,13 +127,6 @@ protected:
         TableHandle table = DB_OPENTABLE(user(), "Drink");
         EXPECT_NE(table, 0) << TakeErrors();
         return table;
-    }
-
-    bool FileThere(const std::string& dosPath) {
-        FileRecordPtr file = MakeFileRecord(Session(user()), dosPath);
-        bool there = file && file->Open();
-        if (file) file->Close();
-        return there;
     }
 
     BaseTableObject& BaseOf(TableHandle table) { return *FindOpenTable(table)->LeftmostBase(); }

@@ -104,16 +104,12 @@ protected:
     }
 
     static TableDef& Table(const char* name) {
-        TableDef* def = FindTableDefNotOpened(name);
-        if (!def) def = FindOpenTableDef(name);
+        TableDef* def = FindAnyTableDef(name);
         EXPECT_NE(def, nullptr) << name;
         static TableDef none;
         return def ? *def : none;
     }
-    static TableDef* MaybeTable(const char* name) {
-        TableDef* def = FindTableDefNotOpened(name);
-        return def ? def : FindOpenTableDef(name);
-    }
+    static TableDef* MaybeTable(const char* name) { return FindAnyTableDef(name); }
     TableDef& Item() { return Table("Item"); }
     CatalogRecord& Store() { return *LockCatalog(FindLoadedCatalog("STORE")); }
 
@@ -125,22 +121,14 @@ protected:
 
     // Item's data file holding the rows (the deleted count in its header).
     void WriteItems(const std::vector<ItemRow>& rows) {
-        SessionRecord& s = Session(user());
         TableDef& def = Item();
-        ASSERT_TRUE(CreateEmptyTableFile(s, def, DataFilePath(def))) << TakeErrors();
-        FileRecordPtr file = MakeFileRecord(s, DataFilePath(def));
-        ASSERT_TRUE(file && file->Open());
-        TableHeader header = TableHeader::Decode(def.headerImage);
+        ASSERT_TRUE(CreateEmptyTableFile(Session(user()), def, DataFilePath(def))) << TakeErrors();
+        std::vector<std::string> stored;
         for (const ItemRow& row : rows) {
-            const std::string bytes = ItemBytes(row);
-            ASSERT_EQ(bytes.size(), static_cast<std::size_t>(kItemRowSize));
-            ASSERT_TRUE(file->WriteAt(s, file->Size(s), bytes.data(), kItemRowSize))
-                << TakeErrors();
-            if (row.deleted) ++header.deletedCount;
+            stored.push_back(ItemBytes(row));
+            ASSERT_EQ(stored.back().size(), static_cast<std::size_t>(kItemRowSize));
         }
-        file->Close();
-        header.EncodeInto(def.headerImage);
-        ASSERT_TRUE(WriteTableHeader(s, def)) << TakeErrors();
+        AppendStoredRows(def, stored);
     }
 
     void OpenStore() { ASSERT_EQ(DB_OPENCATALOG(user(), "STORE"), 1) << TakeErrors(); }
@@ -149,13 +137,6 @@ protected:
     void OpenStandardStore() {
         WriteItems(StandardItems());
         OpenStore();
-    }
-
-    bool FileThere(const std::string& dosPath) {
-        FileRecordPtr file = MakeFileRecord(Session(user()), dosPath);
-        const bool there = file && file->Open();
-        if (file) file->Close();
-        return there;
     }
 
     // The host path of a DOS path made by the engine in the scratch folder.

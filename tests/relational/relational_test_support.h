@@ -96,8 +96,7 @@ protected:
     }
 
     TableDef& Def(const std::string& name) {
-        TableDef* def = FindTableDefNotOpened(name);
-        if (!def) def = FindOpenTableDef(name);
+        TableDef* def = FindAnyTableDef(name);
         EXPECT_NE(def, nullptr) << name;
         return *def;
     }

@@ -29,12 +29,7 @@ namespace vn::engine::testing {
 inline std::string FixtureHost(const std::string& name) {
     return std::string(VN_TEST_DATA) + "/../transfer/data/" + name;
 }
-inline std::string FixtureDos(const std::string& name) {
-    std::string dos = FixtureHost(name);
-    for (char& c : dos)
-        if (c == '/') c = '\\';
-    return "C:" + dos;
-}
+inline std::string FixtureDos(const std::string& name) { return DosPathOf(FixtureHost(name)); }
 
 inline std::string ReadText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

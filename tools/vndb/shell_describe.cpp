@@ -2,9 +2,12 @@
 // .schema and .script. The engine's schema text is their one source.
 #include <win/dos.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "tools/vndb/catalog_extras.h"
 #include "tools/vndb/command_args.h"
@@ -67,6 +70,33 @@ bool ChooseTables(const SchemaScript& script, std::string_view args,
     return true;
 }
 
+// A listing of the parts of one table or of every table; when it covers every
+// table, a first column names the table of each row.
+class TableListing {
+public:
+    TableListing(std::FILE* out, OutputMode mode, bool everyTable,
+                 const std::vector<ResultColumn>& columns)
+        : everyTable_(everyTable), printer_(out, mode, WithTable(everyTable, columns)) {}
+
+    void Add(const ScriptTable& table, std::vector<std::string> cells) {
+        if (everyTable_) cells.insert(cells.begin(), table.name);
+        printer_.AddRow(cells);
+    }
+    void Finish() { printer_.Finish(); }
+
+private:
+    static std::vector<ResultColumn> WithTable(bool everyTable,
+                                               const std::vector<ResultColumn>& columns) {
+        std::vector<ResultColumn> all;
+        if (everyTable) all.push_back({"table"});
+        all.insert(all.end(), columns.begin(), columns.end());
+        return all;
+    }
+
+    bool everyTable_;
+    ResultPrinter printer_;
+};
+
 }  // namespace
 
 bool Shell::Tables(std::string_view args) {
@@ -93,28 +123,18 @@ bool Shell::Columns(std::string_view args) {
     std::vector<const ScriptTable*> tables;
     std::string error;
     if (!ChooseTables(script, args, tables, error)) return Fail(error);
-    bool all = args.empty();
-    std::vector<ResultColumn> columns;
-    if (all) columns.push_back({"table"});
-    for (ResultColumn column : std::vector<ResultColumn>{
-             {"column"}, {"type"}, {"width", true}, {"decimals", true}, {"default"}})
-        columns.push_back(column);
-    ResultPrinter printer(out_, mode_, columns);
+    TableListing listing(out_, mode_, args.empty(),
+                         {{"column"}, {"type"}, {"width", true}, {"decimals", true}, {"default"}});
     for (const ScriptTable* table : tables) {
         for (const ScriptColumn& column : table->columns) {
-            std::vector<std::string> row;
-            if (all) row.push_back(table->name);
-            int width = column.kind == ColumnKind::Date ? 8 : column.width;
-            row.push_back(column.name);
-            row.push_back(KindName(column.kind));
-            row.push_back(std::to_string(width));
-            row.push_back(column.kind == ColumnKind::Numeric ? std::to_string(column.decimals)
-                                                             : "");
-            row.push_back(column.defaultText);
-            printer.AddRow(row);
+            const int width = column.kind == ColumnKind::Date ? 8 : column.width;
+            listing.Add(*table, {column.name, KindName(column.kind), std::to_string(width),
+                                 column.kind == ColumnKind::Numeric ? std::to_string(column.decimals)
+                                                                    : "",
+                                 column.defaultText});
         }
     }
-    printer.Finish();
+    listing.Finish();
     return true;
 }
 
@@ -125,28 +145,14 @@ bool Shell::Keys(std::string_view args) {
     std::vector<const ScriptTable*> tables;
     std::string error;
     if (!ChooseTables(script, args, tables, error)) return Fail(error);
-    bool all = args.empty();
-    std::vector<ResultColumn> columns;
-    if (all) columns.push_back({"table"});
-    for (ResultColumn column : std::vector<ResultColumn>{{"key"}, {"columns"}, {"references"}})
-        columns.push_back(column);
-    ResultPrinter printer(out_, mode_, columns);
-    auto add = [&](const ScriptTable& table, const char* key, const std::string& keyColumns,
-                   const std::string& references) {
-        std::vector<std::string> row;
-        if (all) row.push_back(table.name);
-        row.push_back(key);
-        row.push_back(keyColumns);
-        row.push_back(references);
-        printer.AddRow(row);
-    };
+    TableListing listing(out_, mode_, args.empty(), {{"key"}, {"columns"}, {"references"}});
     for (const ScriptTable* table : tables) {
-        if (table->primaryKey) add(*table, "primary key", table->primaryKey->columns, "");
+        if (table->primaryKey) listing.Add(*table, {"primary key", table->primaryKey->columns, ""});
         for (const ScriptForeignKey& key : table->foreignKeys)
-            add(*table, "foreign key", key.columns, key.referencedTable);
-        for (const ScriptKey& index : table->indexes) add(*table, "index", index.columns, "");
+            listing.Add(*table, {"foreign key", key.columns, key.referencedTable});
+        for (const ScriptKey& index : table->indexes) listing.Add(*table, {"index", index.columns, ""});
     }
-    printer.Finish();
+    listing.Finish();
     return true;
 }
 

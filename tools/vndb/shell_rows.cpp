@@ -1,6 +1,8 @@
 // The commands on rows: queries, .count, .add, .update, .delete, .import
 // and .export.
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "tools/vndb/command_args.h"
 #include "tools/vndb/query_text.h"
@@ -28,6 +30,41 @@ private:
     UserHandle user_;
     TableHandle table_;
 };
+
+// The words of .import and .export: FORM [C] TABLE FILE, where FORM is fixed,
+// delimited (with the delimiter C) or, for .import, dbase.
+struct TransferWords {
+    bool delimited = false;
+    bool dbase = false;
+    int16_t delimiter = ' ';
+    std::string table;
+    std::string file;
+};
+
+// False with the shell's message for `command` ("import" or "export").
+bool SplitTransferWords(std::string_view args, const char* command, const char* usage,
+                        bool dbaseAllowed, TransferWords& words, std::string& message) {
+    std::vector<std::string> list;
+    std::string error;
+    if (!SplitArguments(args, list, error)) {
+        message = std::string(".") + command + ": " + error;
+        return false;
+    }
+    message = usage;
+    if (list.empty()) return false;
+    words.delimited = EqualsIgnoringCase(list[0], "delimited");
+    words.dbase = dbaseAllowed && EqualsIgnoringCase(list[0], "dbase");
+    if (!words.delimited && !words.dbase && !EqualsIgnoringCase(list[0], "fixed")) return false;
+    if (list.size() != (words.delimited ? 4u : 3u)) return false;
+    if (words.delimited && !ParseDelimiter(list[1], words.delimiter)) {
+        message = std::string(".") + command +
+                  ": the delimiter is one character, or tab, space or comma";
+        return false;
+    }
+    words.table = list[list.size() - 2];
+    words.file = list.back();
+    return true;
+}
 
 }  // namespace
 
@@ -156,51 +193,39 @@ bool Shell::Delete(std::string_view args) {
 
 bool Shell::Import(std::string_view args) {
     if (!NeedCatalog()) return false;
-    std::vector<std::string> words;
-    std::string error;
-    if (!SplitArguments(args, words, error)) return Fail(".import: " + error);
-    const char* usage = "usage: .import fixed|dbase TABLE FILE, or .import delimited C TABLE FILE";
-    if (words.empty()) return Fail(usage);
-    bool delimited = EqualsIgnoringCase(words[0], "delimited");
-    bool dbase = EqualsIgnoringCase(words[0], "dbase");
-    if (!delimited && !dbase && !EqualsIgnoringCase(words[0], "fixed")) return Fail(usage);
-    if (words.size() != (delimited ? 4u : 3u)) return Fail(usage);
-    int16_t delimiter = ' ';
-    if (delimited && !ParseDelimiter(words[1], delimiter))
-        return Fail(".import: the delimiter is one character, or tab, space or comma");
-    const std::string& table = words[words.size() - 2];
+    TransferWords words;
+    std::string message;
+    if (!SplitTransferWords(args, "import",
+                            "usage: .import fixed|dbase TABLE FILE, or .import delimited C TABLE FILE",
+                            true, words, message))
+        return Fail(message);
     std::string dosPath;
-    if (!DosPath(words.back(), dosPath)) return false;
-    OpenedTable opened(session_.user(), table);
+    if (!DosPath(words.file, dosPath)) return false;
+    OpenedTable opened(session_.user(), words.table);
     if (!opened.handle()) return false;
     UserHandle user = session_.user();
-    if (dbase) return DB_IMPORTDBASE(user, opened.handle(), dosPath.c_str()) != 0;
-    if (delimited)
-        return DB_IMPORTASCIIDELIMITED(user, opened.handle(), delimiter, dosPath.c_str()) != 0;
+    if (words.dbase) return DB_IMPORTDBASE(user, opened.handle(), dosPath.c_str()) != 0;
+    if (words.delimited)
+        return DB_IMPORTASCIIDELIMITED(user, opened.handle(), words.delimiter, dosPath.c_str()) != 0;
     return DB_IMPORTASCII(user, opened.handle(), dosPath.c_str()) != 0;
 }
 
 bool Shell::Export(std::string_view args) {
     if (!NeedCatalog()) return false;
-    std::vector<std::string> words;
-    std::string error;
-    if (!SplitArguments(args, words, error)) return Fail(".export: " + error);
-    const char* usage = "usage: .export fixed TABLE FILE, or .export delimited C TABLE FILE";
-    if (words.empty()) return Fail(usage);
-    bool delimited = EqualsIgnoringCase(words[0], "delimited");
-    if (!delimited && !EqualsIgnoringCase(words[0], "fixed")) return Fail(usage);
-    if (words.size() != (delimited ? 4u : 3u)) return Fail(usage);
-    int16_t delimiter = ' ';
-    if (delimited && !ParseDelimiter(words[1], delimiter))
-        return Fail(".export: the delimiter is one character, or tab, space or comma");
+    TransferWords words;
+    std::string message;
+    if (!SplitTransferWords(args, "export",
+                            "usage: .export fixed TABLE FILE, or .export delimited C TABLE FILE",
+                            false, words, message))
+        return Fail(message);
     std::string dosPath;
-    if (!DosPath(words.back(), dosPath)) return false;
+    if (!DosPath(words.file, dosPath)) return false;
     std::unique_ptr<ResultCursor> cursor =
-        ResultCursor::Open(session_.user(), session_.catalogName(), words[words.size() - 2]);
+        ResultCursor::Open(session_.user(), session_.catalogName(), words.table);
     if (!cursor) return false;
     UserHandle user = session_.user();
-    if (delimited)
-        return DB_EXPORTASCIIDELIMITED(user, cursor->handle(), delimiter, dosPath.c_str()) != 0;
+    if (words.delimited)
+        return DB_EXPORTASCIIDELIMITED(user, cursor->handle(), words.delimiter, dosPath.c_str()) != 0;
     return DB_EXPORTASCII(user, cursor->handle(), dosPath.c_str()) != 0;
 }
 
