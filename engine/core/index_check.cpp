@@ -1,7 +1,7 @@
 #include "engine/core/index_check.h"
 
-#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/catalog.h"
 #include "engine/core/catalog_open.h"
@@ -12,6 +12,7 @@
 #include "engine/core/table_def.h"
 #include "engine/core/table_object.h"
 #include "engine/storage/btree.h"
+#include "engine/storage/btree_bulk.h"
 #include "engine/storage/make_key.h"
 
 namespace vn::engine {
@@ -86,6 +87,8 @@ bool RebuildIndexFile(SessionRecord& session, TableDef& table, IndexDef& index,
     RowScan scan(session, table);
     BaseTableObject* rows = scan.get();
     if (!rows) return false;
+    // The keys of every live row, in file order, are written as one tree.
+    std::vector<BulkKey> keys;
     for (RowRef n = 1;; ++n) {
         RowRead read;
         if (!rows->ReadRow(session, n, read)) return false;
@@ -96,11 +99,10 @@ bool RebuildIndexFile(SessionRecord& session, TableDef& table, IndexDef& index,
         // A unique key of blanks cannot be stored (it reads as an empty
         // entry); such a row has no entry in the index.
         if (btree.unique && IsBlankKey(btree, key)) continue;
-        const std::array<uint32_t, 1> refs{static_cast<uint32_t>(n)};
-        if (!AddKey(session, *file.get(), btree, key, refs)) return false;
+        keys.push_back({std::move(key), static_cast<uint32_t>(n)});
         if (n == kMaxRowRef) break;
     }
-    return true;
+    return BuildBtreeFromKeys(session, *file.get(), btree, keys);
 }
 
 bool CheckAndRebuildIndexes(SessionRecord& session, CatalogRecord& catalog, TableDef& table) {

@@ -82,6 +82,17 @@ bool WriteRowsWhere(SessionRecord& session, OpenTable& table, std::string_view c
 bool CollectRowsWhere(SessionRecord& session, OpenTable& table, std::string_view condition,
                       std::vector<RowRef>& rows) {
     rows.clear();
+    // One search, one opening of the files: sequential access keeps them
+    // open from row to row and closes them when the search ends.
+    struct SequentialSearch {
+        explicit SequentialSearch(TableObject* object) : object_(object) {
+            if (object_) object_->SetSequentialAccess(true);
+        }
+        ~SequentialSearch() {
+            if (object_) object_->SetSequentialAccess(false);
+        }
+        TableObject* object_;
+    } sequential(table.object.get());
     bool found = false;
     if (!RowWhereFirst(session, table, condition, false, found)) return false;
     std::unordered_set<RowRef> seen;

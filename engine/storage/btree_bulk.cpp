@@ -1,0 +1,223 @@
+// The bottom-up build of an index file (btree_bulk.h).
+//
+// A level of n entries in sorted order becomes k pages and k - 1 separators
+// that go up to the next level, with k = ceil((n + 1) / (2d + 1)), the
+// fewest pages that hold the n - (k - 1) remaining entries at 2d a page.
+// Those entries are spread evenly, so each page gets at least d of them
+// whenever k > 1 (n - k + 1 >= 2d(k - 1) >= dk). A separator carries the
+// page after it as its right child; the page's leftmost child is the right
+// child the separator had on the level below, as a split leaves it. The
+// level with one page is the root.
+//
+// Pages are placed in the order they are made, from the start of the page
+// area (the empty root CreateBtreeFile wrote is overwritten by the first
+// leaf); the header is written last.
+#include "engine/storage/btree_bulk.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/text.h"
+#include "engine/core/error_text.h"
+#include "engine/core/file_layer.h"
+#include "engine/storage/btree.h"
+
+namespace vn::engine {
+
+namespace {
+
+// The largest position a 32-bit page reference can hold.
+constexpr int64_t kMaxPosition = 0xFFFFFFFFLL;
+// Pages written in one transfer.
+constexpr uint32_t kPagesPerWrite = 64;
+
+// A key as the tree stores it: w bytes, blank-padded or cut, upper-cased
+// over the key text (for a non-unique tree not over the trailing RowRef).
+void StoreKey(const Btree& btree, std::string& key) {
+    const uint32_t w = btree.header.keyWidth;
+    key.resize(w, ' ');
+    const uint32_t text = btree.unique ? w : w - 4u * btree.header.rowRefCount;
+    for (uint32_t i = 0; i < text; ++i) key[i] = text::UpperChar(key[i]);
+}
+
+bool AllBlanks(const std::string& key) {
+    return key.find_first_not_of(' ') == std::string::npos;
+}
+
+// One entry of a level: its key, its row reference and the page to its
+// right (0 on the leaf level).
+struct LevelEntry {
+    uint32_t keyIndex = 0;
+    uint32_t rightChild = 0;
+};
+
+class BulkBuilder {
+public:
+    BulkBuilder(SessionRecord& session, FileRecord& file, Btree& btree,
+                const std::vector<BulkKey>& keys)
+        : session_(session), file_(file), bt_(btree), g_(btree.Geometry()), keys_(keys) {}
+
+    // Writes the tree of keys_[order[0]], keys_[order[1]], ... (ascending).
+    bool Build(const std::vector<uint32_t>& order);
+
+private:
+    bool WriteLevel(const std::vector<LevelEntry>& entries, uint32_t firstChild,
+                    std::vector<LevelEntry>& separators);
+    bool Flush();
+
+    SessionRecord& session_;
+    FileRecord& file_;
+    Btree& bt_;
+    BtreeGeometry g_;
+    const std::vector<BulkKey>& keys_;
+    std::vector<uint8_t> pending_;     // pages made but not yet written
+    int64_t pendingPosition_ = 0;      // where the first of them goes
+    int64_t nextPosition_ = 0;         // where the next page goes
+    uint32_t lastPage_ = 0;            // the page made last
+};
+
+bool BulkBuilder::Flush() {
+    if (pending_.empty()) return true;
+    if (!file_.WriteAt(session_, pendingPosition_, pending_.data(),
+                       static_cast<uint32_t>(pending_.size()))) {
+        AppendError(session_, "File error writing to Btree.");
+        return false;
+    }
+    pendingPosition_ += static_cast<int64_t>(pending_.size());
+    pending_.clear();
+    return true;
+}
+
+bool BulkBuilder::WriteLevel(const std::vector<LevelEntry>& entries, uint32_t firstChild,
+                             std::vector<LevelEntry>& separators) {
+    const uint64_t n = entries.size();
+    const uint64_t slots = g_.Slots();
+    const uint64_t pages = std::max<uint64_t>(1, (n + slots + 1) / (slots + 1));
+    const uint64_t kept = n - (pages - 1);
+    const uint64_t base = kept / pages;
+    const uint64_t extra = kept % pages;
+    separators.clear();
+    separators.reserve(static_cast<std::size_t>(pages - 1));
+
+    std::size_t next = 0;
+    uint32_t leftmost = firstChild;
+    for (uint64_t p = 0; p < pages; ++p) {
+        if (nextPosition_ + g_.PageSize() > kMaxPosition) {
+            AppendError(session_, "Btree file is too large.");
+            return false;
+        }
+        const std::size_t offset = pending_.size();
+        pending_.resize(offset + g_.PageSize());
+        BtreePage page(pending_.data() + offset, g_);
+        page.FillEmpty();
+        const uint32_t position = static_cast<uint32_t>(nextPosition_);
+        page.SetSelfReference(position);
+        page.SetLeftmostChild(leftmost);
+        const uint64_t count = base + (p < extra ? 1 : 0);
+        BtreeEntry entry;
+        for (uint32_t slot = 1; slot <= count; ++slot, ++next) {
+            const BulkKey& key = keys_[entries[next].keyIndex];
+            entry.key = key.key;
+            entry.rightChild = entries[next].rightChild;
+            entry.rowRefs.assign(1, key.rowRef);
+            page.WriteEntry(slot, entry);
+        }
+        if (p + 1 < pages) {
+            // The separator between this page and the next one.
+            separators.push_back({entries[next].keyIndex, 0});
+            leftmost = entries[next].rightChild;
+            ++next;
+        }
+        if (p > 0) separators[p - 1].rightChild = position;
+        lastPage_ = position;
+        nextPosition_ += g_.PageSize();
+        if (pending_.size() >= static_cast<std::size_t>(kPagesPerWrite) * g_.PageSize() &&
+            !Flush())
+            return false;
+    }
+    return Flush();
+}
+
+bool BulkBuilder::Build(const std::vector<uint32_t>& order) {
+    nextPosition_ = pendingPosition_ = bt_.header.columnAreaSize;
+    std::vector<LevelEntry> level;
+    level.reserve(order.size());
+    for (uint32_t index : order) level.push_back({index, 0});
+    std::vector<LevelEntry> separators;
+    uint32_t firstChild = 0;
+    for (;;) {
+        const int64_t levelStart = nextPosition_;
+        if (!WriteLevel(level, firstChild, separators)) return false;
+        if (separators.empty()) break;
+        firstChild = static_cast<uint32_t>(levelStart);
+        level.swap(separators);
+    }
+
+    BtreeHeader header = bt_.header;
+    header.rootPosition = lastPage_;
+    header.keyCount = static_cast<uint32_t>(order.size());
+    header.firstDeleted = 0;
+    uint8_t bytes[kBtreeHeaderSize];
+    EncodeBtreeHeader(header, bytes);
+    if (!file_.WriteAt(session_, 0, bytes, sizeof bytes)) {
+        AppendError(session_, "Error writing to Btree.");
+        return false;
+    }
+    bt_.header = header;
+    return true;
+}
+
+}  // namespace
+
+bool BuildBtreeFromKeys(SessionRecord& session, FileRecord& file, Btree& btree,
+                        std::vector<BulkKey>& keys) {
+    if (btree.header.magic != kBtreeMagic || btree.pageBuffer.size() != btree.header.pageSize ||
+        btree.header.order == 0) {
+        AppendError(session, "Btree file is damaged.");
+        return false;
+    }
+    btree.pageStack.Clear();
+    btree.foundPosition = {};
+    if (keys.empty()) return true;
+    if (static_cast<int64_t>(keys.size()) > kMaxPosition) {
+        AppendError(session, "Btree file is too large.");
+        return false;
+    }
+    for (BulkKey& key : keys) StoreKey(btree, key.key);
+
+    // Equal keys sort by the order they came in, so the second of each run
+    // is the one AddKey would have refused.
+    std::vector<uint32_t> order(keys.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&keys](uint32_t a, uint32_t b) {
+        const int c = keys[a].key.compare(keys[b].key);
+        return c != 0 ? c < 0 : a < b;
+    });
+
+    // The first key in arrival order that AddKey would have refused.
+    uint32_t refused = static_cast<uint32_t>(keys.size());
+    bool refusedBlank = false;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const uint32_t at = order[i];
+        if (at >= refused) continue;
+        if (AllBlanks(keys[at].key)) {
+            refused = at;
+            refusedBlank = true;
+        } else if (i > 0 && keys[order[i - 1]].key == keys[at].key) {
+            refused = at;
+            refusedBlank = false;
+        }
+    }
+    if (refused < keys.size()) {
+        if (refusedBlank) {
+            AppendError(session, "Btree error - attempt to add an empty key.");
+        } else {
+            AppendError(session, "Btree error - attempt to add a duplicate key \"" +
+                                     keys[refused].key + "\".");
+        }
+        return false;
+    }
+    return BulkBuilder(session, file, btree, keys).Build(order);
+}
+
+}  // namespace vn::engine

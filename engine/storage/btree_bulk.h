@@ -1,0 +1,41 @@
+// BuildBtreeFromKeys: an index file written bottom-up from all of its keys at
+// once, for rebuilding an index from the rows.
+//
+// The keys are sorted in the tree's key order (unsigned bytes of the stored,
+// upper-cased key) and laid out level by level: the leaves first, then each
+// level of separators above them, the root last. Every page is written once
+// and holds d to 2d keys (the root 1 to 2d), so the file is one that AddKey
+// could have produced and every reader works on it unchanged.
+//
+// Memory: the keys of the one index being built (a vector of key and row
+// reference pairs) plus one level of separators.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vn::engine {
+
+struct Btree;
+struct SessionRecord;
+class FileRecord;
+
+// One key as MakeKey built it, with the row it belongs to.
+struct BulkKey {
+    std::string key;
+    uint32_t rowRef = 0;
+};
+
+// Fills the index file that CreateBtreeFile has just created empty for
+// `btree` (and that the caller keeps open) with `keys`, given in the order
+// AddKey would have received them. Fails as that run of AddKey calls would,
+// with the same message, at the first key it would have refused: a key of
+// blanks ("Btree error - attempt to add an empty key.") or a key equal to an
+// earlier one ("Btree error - attempt to add a duplicate key "...".");
+// nothing is written then. A write that fails ends the build (the file then
+// needs rebuilding). `keys` is consumed.
+bool BuildBtreeFromKeys(SessionRecord& session, FileRecord& file, Btree& btree,
+                        std::vector<BulkKey>& keys);
+
+}  // namespace vn::engine
