@@ -162,11 +162,11 @@ std::string FormatNumber(double value, int width, int decimals) {
         nudged = std::nextafter(value, HUGE_VAL);
     else if (value < 0)
         nudged = std::nextafter(value, -HUGE_VAL);
-    const int n = std::snprintf(nullptr, 0, "%.*f", decimals, nudged);
-    if (n <= 0) return std::string();
-    std::string digits(static_cast<std::size_t>(n) + 1, '\0');
-    std::snprintf(digits.data(), digits.size(), "%.*f", decimals, nudged);
-    digits.resize(static_cast<std::size_t>(n));
+    // The widest text: a sign, 309 digits, the point and 60 decimals.
+    char buffer[400];
+    const int n = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, nudged);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) return std::string();
+    std::string digits(buffer, static_cast<std::size_t>(n));
     if (!digits.empty() && digits[0] == '-' &&
         digits.find_first_not_of("-0.") == std::string::npos)
         digits.erase(0, 1);
