@@ -116,13 +116,29 @@ int16_t GetMapMode(HDC h) {
     return dc ? static_cast<int16_t>(dc->state.mapMode) : 0;
 }
 
+// The origin setters: the old pair packed, the new one stored.
+static DWORD setOrigin(int& orgX, int& orgY, int16_t x, int16_t y) {
+    const DWORD old = pack(orgX, orgY);
+    orgX = x;
+    orgY = y;
+    return old;
+}
+
+// The extent setters: only in the scalable modes, never to 0; the
+// isotropic mode keeps its aspect afterwards.
+static DWORD setExtent(DcState& s, int& extX, int& extY, int16_t x, int16_t y) {
+    const DWORD old = pack(extX, extY);
+    if (!scalable(s)) return old;
+    if (x == 0 || y == 0) return 0;
+    extX = x;
+    extY = y;
+    keepIsotropic(s);
+    return old;
+}
+
 DWORD SetWindowOrg(HDC h, int16_t x, int16_t y) {
     Dc* dc = findDc(h);
-    if (!dc) return 0;
-    DWORD old = pack(dc->state.windowOrgX, dc->state.windowOrgY);
-    dc->state.windowOrgX = x;
-    dc->state.windowOrgY = y;
-    return old;
+    return dc ? setOrigin(dc->state.windowOrgX, dc->state.windowOrgY, x, y) : 0;
 }
 
 DWORD GetWindowOrg(HDC h) {
@@ -132,15 +148,7 @@ DWORD GetWindowOrg(HDC h) {
 
 DWORD SetWindowExt(HDC h, int16_t x, int16_t y) {
     Dc* dc = findDc(h);
-    if (!dc) return 0;
-    DcState& s = dc->state;
-    DWORD old = pack(s.windowExtX, s.windowExtY);
-    if (!scalable(s)) return old;
-    if (x == 0 || y == 0) return 0;
-    s.windowExtX = x;
-    s.windowExtY = y;
-    keepIsotropic(s);
-    return old;
+    return dc ? setExtent(dc->state, dc->state.windowExtX, dc->state.windowExtY, x, y) : 0;
 }
 
 DWORD GetWindowExt(HDC h) {
@@ -150,11 +158,7 @@ DWORD GetWindowExt(HDC h) {
 
 DWORD SetViewportOrg(HDC h, int16_t x, int16_t y) {
     Dc* dc = findDc(h);
-    if (!dc) return 0;
-    DWORD old = pack(dc->state.viewportOrgX, dc->state.viewportOrgY);
-    dc->state.viewportOrgX = x;
-    dc->state.viewportOrgY = y;
-    return old;
+    return dc ? setOrigin(dc->state.viewportOrgX, dc->state.viewportOrgY, x, y) : 0;
 }
 
 DWORD GetViewportOrg(HDC h) {
@@ -164,15 +168,7 @@ DWORD GetViewportOrg(HDC h) {
 
 DWORD SetViewportExt(HDC h, int16_t x, int16_t y) {
     Dc* dc = findDc(h);
-    if (!dc) return 0;
-    DcState& s = dc->state;
-    DWORD old = pack(s.viewportExtX, s.viewportExtY);
-    if (!scalable(s)) return old;
-    if (x == 0 || y == 0) return 0;
-    s.viewportExtX = x;
-    s.viewportExtY = y;
-    keepIsotropic(s);
-    return old;
+    return dc ? setExtent(dc->state, dc->state.viewportExtX, dc->state.viewportExtY, x, y) : 0;
 }
 
 DWORD GetViewportExt(HDC h) {
