@@ -51,7 +51,7 @@ public:
             if (wasSequential_)
                 object_.HoldIndexFileOpen(indexFile_);
             else
-                indexFile_->Close();
+                indexFile_->Pause();
         }
         if (!wasSequential_) object_.SetSequentialAccess(false);
     }

@@ -89,9 +89,9 @@ bool CommitPendingFiles(SessionRecord& session, const CatalogRecord& catalog,
                         PendingFileList& pending) {
     std::vector<PendingFile>& files = pending.Files();
     for (std::size_t i = 0; i < files.size(); ++i) {
-        // The table's own file record must not keep the old file open.
+        // No record of the table's file may keep the old file open.
         if (const auto& source = files[i].table->rowSource) source->CloseFiles(kDataFileMask);
-        if (DosReplace(files[i].temporaryPath.c_str(), files[i].dataPath.c_str()) != DOSERR_NONE) {
+        if (ReplaceTableFile(files[i].temporaryPath, files[i].dataPath) != DOSERR_NONE) {
             AppendError(session, "Error opening the catalog \"" + catalog.name + "\".");
             DeleteTemporaryFiles(files, i);
             return false;

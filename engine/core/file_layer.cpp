@@ -36,6 +36,8 @@ constexpr int64_t kReadAheadBlocks = 16;
 constexpr uint64_t kBlockBudget = 8u << 20;
 // Descriptors kept aside for reuse, for all files together.
 constexpr std::size_t kKeptDescriptors = 32;
+// Descriptors held by paused records, for all files together.
+constexpr std::size_t kPausedDescriptors = 64;
 // A change of a file that lies this close to the moment its blocks were
 // read may not show in its times (file systems may keep a coarse clock):
 // such blocks are not used again after the file was closed.
@@ -173,7 +175,7 @@ public:
         if (it == states.end()) return;
         std::vector<FileRecord*> open;
         for (FileRecord* r : it->second.records)
-            if (r != self && r->IsOpen()) open.push_back(r);
+            if (r != self && r->file_ > 0) open.push_back(r);  // paused ones too
         for (FileRecord* r : open) f(*r);
     }
 
@@ -203,6 +205,20 @@ public:
     }
 
     // ---- Descriptors ----------------------------------------------------
+
+    // Paused records, least recently paused first.
+    static std::list<FileRecord*>& PausedUse() {
+        static auto* use = new std::list<FileRecord*>();
+        return *use;
+    }
+
+    static void Paused(FileRecord& record) {
+        PausedUse().push_back(&record);
+        record.idleUse_ = std::prev(PausedUse().end());
+        while (PausedUse().size() > kPausedDescriptors) PausedUse().front()->Close();
+    }
+
+    static void Resumed(FileRecord& record) { PausedUse().erase(record.idleUse_); }
 
     // A kept descriptor of the file now at the record's host path, taken out
     // of the keeping; 0 when there is none. Kept descriptors of another file
@@ -432,6 +448,16 @@ FileRecord::~FileRecord() {
 bool FileRecord::Open() {
     if (IsOpen()) return true;
     if (!RecoverJournalBeforeOpen(*this)) return false;
+    if (idle_) {
+        // Everything the record knew still holds: every change of the file
+        // since it was paused came through this layer and reached it.
+        FileRecordRegistry::Resumed(*this);
+        idle_ = false;
+        position_ = 0;
+        platformPosition_ = 0;
+        platformPositionStale_ = true;
+        return true;
+    }
     struct stat st{};
     bool statted = false;
     DOSFILE f = FileRecordRegistry::TakeKept(*this, st, statted);
@@ -473,8 +499,22 @@ bool FileRecord::Open() {
     return true;
 }
 
-void FileRecord::Close() {
+void FileRecord::Pause() {
     if (!IsOpen()) return;
+    if (!reusable_ || size_ < kCachedFileSize) {
+        Close();
+        return;
+    }
+    idle_ = true;
+    FileRecordRegistry::Paused(*this);
+}
+
+void FileRecord::Close() {
+    if (file_ <= 0) return;
+    if (idle_) {
+        FileRecordRegistry::Resumed(*this);
+        idle_ = false;
+    }
     FileLayerState& s = *state_;
     if (s.openRecords > 0) --s.openRecords;
     if (s.openRecords == 0 && (s.written || size_ < kCachedFileSize || !s.stamp.valid))

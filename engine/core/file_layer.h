@@ -17,6 +17,10 @@
 // Caching (nothing of it is observable: results, the files on disk after
 // every call and the behaviour under transactions are those of plain reads
 // and writes):
+// - Paused records: a record paused at the end of an operation keeps its
+//   descriptor, size and the file's blocks (a bounded number of descriptors
+//   for all files together); erase, rename, replace, creation and the
+//   commit's own writes reach paused records as they reach open ones.
 // - Descriptors: closing a record of a file of at least kCachedFileSize
 //   bytes keeps its descriptor aside; the next open of the same file takes it
 //   back after one stat of the host path has shown that the path still names
@@ -41,6 +45,7 @@
 #include <win/dos.h>
 
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -68,8 +73,15 @@ public:
     // Opens for reading and writing; false (no message) when it cannot.
     // Opening an open file does nothing.
     bool Open();
-    bool IsOpen() const { return file_ > 0; }
+    bool IsOpen() const { return file_ > 0 && !idle_; }
     void Close();
+    // Ends one operation's use of the file: for the rows and indexes that
+    // operations open and close around themselves. A large file's record
+    // keeps its descriptor and its view of the file aside (it reads closed),
+    // so that the next Open takes them back without a system call; files of
+    // tables and indexes are changed only through this layer, which keeps
+    // such records up to date. Small files are closed.
+    void Pause();
     // Creates the file empty (truncating it) and leaves it open.
     // "File write error." on failure.
     bool Create(SessionRecord& session);
@@ -127,6 +139,9 @@ private:
     uint64_t device_ = 0;
     uint64_t inode_ = 0;
     bool reusable_ = false;
+    // Paused: the descriptor is kept (file_) but the record reads closed.
+    bool idle_ = false;
+    std::list<FileRecord*>::iterator idleUse_;
     // Cached reads move no platform position: where it would be, and whether
     // it must be set before the next transfer at the current position.
     int64_t platformPosition_ = 0;

@@ -147,7 +147,7 @@ bool RowsWithPrefix(SessionRecord& session, IndexAccess& access, std::string_vie
         FileRecord& file;
         bool opened;
         ~CloseAfter() {
-            if (opened) file.Close();
+            if (opened) file.Pause();
         }
     } closeAfter{file, opened};
     FindResult result;

@@ -29,7 +29,7 @@ class BaseTableObject::FileUse {
 public:
     explicit FileUse(BaseTableObject& object) : object_(object) {}
     ~FileUse() {
-        if (opened_) object_.file_->Close();
+        if (opened_) object_.file_->Pause();
     }
     FileUse(const FileUse&) = delete;
     FileUse& operator=(const FileUse&) = delete;
@@ -151,17 +151,17 @@ void BaseTableObject::SetSequentialAccess(bool on) {
     sequential_ = on;
     if (on) return;
     if (keptOpen_) {
-        if (file_) file_->Close();
+        if (file_) file_->Pause();
         keptOpen_ = false;
     }
-    for (FileRecord* file : heldIndexFiles_) file->Close();
+    for (FileRecord* file : heldIndexFiles_) file->Pause();
     heldIndexFiles_.clear();
 }
 
 void BaseTableObject::HoldIndexFileOpen(FileRecord* file) {
     if (!file) return;
     if (!sequential_) {
-        file->Close();
+        file->Pause();
         return;
     }
     if (std::find(heldIndexFiles_.begin(), heldIndexFiles_.end(), file) == heldIndexFiles_.end())

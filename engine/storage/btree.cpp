@@ -91,7 +91,7 @@ public:
         else ok_ = opened_ = file_.Open();
     }
     ~OpenForOperation() {
-        if (opened_) file_.Close();
+        if (opened_) file_.Pause();
     }
     bool Ok() const { return ok_; }
 

@@ -28,7 +28,7 @@ HeldTableFiles::HeldTableFiles(OpenTable& table) : table_(table) {
 }
 
 HeldTableFiles::~HeldTableFiles() {
-    for (FileRecord* file : opened_) file->Close();
+    for (FileRecord* file : opened_) file->Pause();
     if (table_.object) table_.object->SetSequentialAccess(false);
 }
 
