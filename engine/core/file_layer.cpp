@@ -845,6 +845,16 @@ bool FileRecord::Seek(int64_t position) {
 
 bool FileRecord::Flush() { return IsOpen() && DosFlush(file_) == DOSERR_NONE; }
 
+WriteBehind::WriteBehind(SessionRecord& session) : session_(session) {}
+
+WriteBehind::~WriteBehind() { Finish(); }
+
+bool WriteBehind::Finish() {
+    if (finished_) return true;
+    finished_ = true;
+    return true;
+}
+
 FileRecordPtr MakeFileRecord(SessionRecord& session, std::string dosPath) {
     try {
         return std::make_shared<FileRecord>(std::move(dosPath));

@@ -153,6 +153,28 @@ constexpr int64_t kCachedFileSize = 256 * 1024;
 
 using FileRecordPtr = std::shared_ptr<FileRecord>;
 
+// Holds a long operation's writes to large files outside a transaction (an
+// import, the row copy of a restructure) in the files' cached blocks, so
+// that each block reaches the disk once: when the held bytes pass a bound,
+// before the files are erased, renamed, replaced or written by a commit,
+// and when the scope finishes. Reads see the held bytes. After Finish the
+// files hold exactly what plain writes would have left; a write that fails
+// there is reported then ("File write error." / "File write error -
+// possibly disk full."). Scopes nest (the outermost one writes).
+class WriteBehind {
+public:
+    explicit WriteBehind(SessionRecord& session);
+    ~WriteBehind();
+    WriteBehind(const WriteBehind&) = delete;
+    WriteBehind& operator=(const WriteBehind&) = delete;
+    // Writes what is held; false (with the messages) when a write failed.
+    bool Finish();
+
+private:
+    SessionRecord& session_;
+    bool finished_ = false;
+};
+
 // Makes a file record for a path; null with "Out of memory." when it cannot.
 FileRecordPtr MakeFileRecord(SessionRecord& session, std::string dosPath);
 // Releases a record: inside a transaction it is handed to the transaction
