@@ -36,6 +36,11 @@ constexpr int64_t kReadAheadBlocks = 16;
 constexpr uint64_t kBlockBudget = 8u << 20;
 // Descriptors kept aside for reuse, for all files together.
 constexpr std::size_t kKeptDescriptors = 32;
+// Bytes of held writes (write-behind) for all files together: past this the
+// held blocks are written out.
+constexpr uint64_t kHeldBudget = 4u << 20;
+// Larger writes are not held (they are few and gain nothing).
+constexpr uint32_t kHeldWriteLimit = 64 * 1024;
 // Descriptors held by paused records, for all files together.
 constexpr std::size_t kPausedDescriptors = 64;
 // A change of a file that lies this close to the moment its blocks were
@@ -89,6 +94,7 @@ struct KeptDescriptor {
 struct Block {
     std::unique_ptr<uint8_t[]> bytes;  // kBlockSize bytes
     int64_t size = 0;                  // what the file held there: up to kBlockSize
+    bool dirty = false;                // holds writes the disk has not seen
     std::list<std::pair<std::string, int64_t>>::iterator use;
 };
 
@@ -105,6 +111,11 @@ struct FileLayerState {
     std::unordered_set<int64_t> touched;
     int openRecords = 0;
     bool written = false;  // written through the layer since the blocks' stamp
+    // Write-behind: the number of dirty blocks, the size of the file on the
+    // disk, and the end of the furthest held write.
+    std::size_t dirtyBlocks = 0;
+    int64_t diskSize = 0;
+    int64_t heldEnd = 0;
 };
 
 // The records alive in this process, by identity, with their shared state.
@@ -126,6 +137,25 @@ public:
     static uint64_t& BlockBytes() {
         static uint64_t bytes = 0;
         return bytes;
+    }
+    // Bytes of dirty blocks, for all files together.
+    static uint64_t& HeldBytes() {
+        static uint64_t bytes = 0;
+        return bytes;
+    }
+    // Open write-behind scopes and the session of the outermost one.
+    static int& HoldDepth() {
+        static int depth = 0;
+        return depth;
+    }
+    static const SessionRecord*& HoldSession() {
+        static const SessionRecord* session = nullptr;
+        return session;
+    }
+    // A held write that failed where no session could be told (a close).
+    static bool& HeldWriteFailed() {
+        static bool failed = false;
+        return failed;
     }
     // Buffers of dropped blocks, for the next ones.
     static std::vector<std::unique_ptr<uint8_t[]>>& Spare() {
@@ -288,10 +318,13 @@ public:
     static void DropBlocks(FileLayerState& s) {
         for (auto& [number, block] : s.blocks) {
             BlockBytes() -= kBlockSize;
+            if (block.dirty) HeldBytes() -= kBlockSize;
             BlockUse().erase(block.use);
             Recycle(std::move(block.bytes));
         }
         s.blocks.clear();
+        s.dirtyBlocks = 0;
+        s.heldEnd = 0;
         s.touched.clear();
         s.stamp = Stamp();
         s.written = false;
@@ -299,6 +332,10 @@ public:
 
     static void DropBlock(FileLayerState& s, std::unordered_map<int64_t, Block>::iterator block) {
         BlockBytes() -= kBlockSize;
+        if (block->second.dirty) {
+            HeldBytes() -= kBlockSize;
+            --s.dirtyBlocks;
+        }
         BlockUse().erase(block->second.use);
         Recycle(std::move(block->second.bytes));
         s.blocks.erase(block);
@@ -312,9 +349,12 @@ public:
         return &it->second;
     }
 
-    // Makes room for one more block, dropping the least recently used.
+    // Makes room for one more block, dropping the least recently used clean
+    // one (dirty blocks stay until they are written out).
     static void MakeRoom() {
-        while (BlockBytes() + kBlockSize > kBlockBudget && !BlockUse().empty()) {
+        std::size_t passed = 0;
+        while (BlockBytes() + kBlockSize > kBlockBudget && !BlockUse().empty() &&
+               passed < BlockUse().size()) {
             auto [identity, number] = BlockUse().front();
             auto it = States().find(identity);
             if (it == States().end()) {
@@ -324,6 +364,11 @@ public:
             auto block = it->second.blocks.find(number);
             if (block == it->second.blocks.end()) {
                 BlockUse().pop_front();
+                continue;
+            }
+            if (block->second.dirty) {
+                BlockUse().splice(BlockUse().end(), BlockUse(), BlockUse().begin());
+                ++passed;
                 continue;
             }
             DropBlock(it->second, block);
@@ -338,7 +383,7 @@ public:
         MakeRoom();
         std::unique_ptr<uint8_t[]> buffer = NewBuffer();
         if (!buffer) return false;
-        std::memcpy(buffer.get(), bytes, static_cast<std::size_t>(size));
+        if (size > 0) std::memcpy(buffer.get(), bytes, static_cast<std::size_t>(size));
         BlockBytes() += kBlockSize;
         BlockUse().emplace_back(identity, number);
         Block& block = s.blocks[number];
@@ -369,6 +414,124 @@ public:
             b.size = std::max(b.size, to);
             std::memcpy(b.bytes.get() + from, bytes + (start + from - position), static_cast<std::size_t>(to - from));
         }
+    }
+
+    // ---- Write-behind ---------------------------------------------------
+
+    static bool Holding(const SessionRecord& session) {
+        return HoldDepth() > 0 && HoldSession() == &session;
+    }
+
+    // Puts a write into the file's cached blocks, marking them dirty; false
+    // (nothing changed) when it cannot be held: it would leave a gap, or a
+    // block could not be read or made.
+    static bool Hold(FileRecord& record, int64_t position, const uint8_t* bytes, uint32_t count) {
+        FileLayerState& s = *record.state_;
+        if (s.dirtyBlocks == 0) s.diskSize = record.size_;
+        const int64_t end = position + static_cast<int64_t>(count);
+        if (position < 0 || position > record.size_ || count == 0 || count > kHeldWriteLimit) return false;
+        // Every block the write touches must be cached first.
+        for (int64_t number = position / kBlockSize; number * kBlockSize < end; ++number) {
+            const int64_t start = number * kBlockSize;
+            const int64_t from = std::max(position, start) - start;
+            if (Block* block = FindBlock(s, number)) {
+                if (from > block->size) return false;
+                continue;
+            }
+            if (start >= s.diskSize) {
+                // Past the disk's end only a write from the block's start
+                // (an append) can make the block.
+                if (from > 0 || !AddBlock(record.identity_, s, number, nullptr, 0)) return false;
+                continue;
+            }
+            const int64_t want = std::min(kBlockSize, s.diskSize - start);
+            static std::vector<uint8_t> read(static_cast<std::size_t>(kBlockSize));
+            int64_t at = 0;
+            uint32_t done = 0;
+            record.platformPositionStale_ = true;
+            if (DosSeek(record.file_, start, DOS_SEEK_SET, &at) != DOSERR_NONE ||
+                DosRead(record.file_, read.data(), static_cast<uint32_t>(want), &done) != DOSERR_NONE ||
+                static_cast<int64_t>(done) != want)
+                return false;
+            if (from > want || !AddBlock(record.identity_, s, number, read.data(), want)) return false;
+        }
+        for (int64_t number = position / kBlockSize; number * kBlockSize < end; ++number)
+            if (!s.blocks.count(number)) return false;
+        for (int64_t number = position / kBlockSize; number * kBlockSize < end; ++number) {
+            Block& b = s.blocks.find(number)->second;
+            const int64_t start = number * kBlockSize;
+            const int64_t from = std::max(position, start) - start;
+            const int64_t to = std::min(end, start + kBlockSize) - start;
+            std::memcpy(b.bytes.get() + from, bytes + (start + from - position), static_cast<std::size_t>(to - from));
+            b.size = std::max(b.size, to);
+            if (!b.dirty) {
+                b.dirty = true;
+                ++s.dirtyBlocks;
+                HeldBytes() += kBlockSize;
+            }
+        }
+        s.heldEnd = std::max(s.heldEnd, end);
+        s.written = true;
+        return true;
+    }
+
+    // Writes the file's dirty blocks through a descriptor of one of its
+    // records, each run of adjacent blocks in one transfer. The message of a
+    // failure, or null.
+    static const char* WriteOut(FileLayerState& s) {
+        if (s.dirtyBlocks == 0) return nullptr;
+        FileRecord* record = nullptr;
+        for (FileRecord* r : s.records)
+            if (r->file_ > 0) record = r;
+        std::vector<int64_t> numbers;
+        for (const auto& [number, block] : s.blocks)
+            if (block.dirty) numbers.push_back(number);
+        std::sort(numbers.begin(), numbers.end());
+        const char* failure = nullptr;
+        static std::vector<uint8_t> run;
+        for (std::size_t i = 0; i < numbers.size();) {
+            const int64_t start = numbers[i] * kBlockSize;
+            run.clear();
+            std::size_t j = i;
+            while (j < numbers.size() && run.size() < (1u << 20)) {
+                if (j > i && (numbers[j] != numbers[j - 1] + 1 ||
+                              static_cast<int64_t>(run.size()) != (numbers[j] - numbers[i]) * kBlockSize))
+                    break;
+                Block& b = s.blocks.find(numbers[j])->second;
+                run.insert(run.end(), b.bytes.get(), b.bytes.get() + b.size);
+                b.dirty = false;
+                --s.dirtyBlocks;
+                HeldBytes() -= kBlockSize;
+                ++j;
+            }
+            int64_t at = 0;
+            uint32_t done = 0;
+            const uint32_t count = static_cast<uint32_t>(run.size());
+            int16_t error = record ? DosSeek(record->file_, start, DOS_SEEK_SET, &at) : DOSERR_INVALID_HANDLE;
+            if (error == DOSERR_NONE) error = DosWrite(record->file_, run.data(), count, &done);
+            if (error != DOSERR_NONE || done != count) {
+                WriteFailed(s, start, count);
+                if (!failure)
+                    failure = error != DOSERR_NONE && error != DOSERR_DISK_FULL
+                                  ? "File write error."
+                                  : "File write error - possibly disk full.";
+            } else {
+                s.diskSize = std::max(s.diskSize, start + static_cast<int64_t>(count));
+            }
+            i = j;
+        }
+        if (record) record->platformPositionStale_ = true;
+        s.heldEnd = 0;
+        s.written = true;
+        return failure;
+    }
+
+    static const char* WriteOutAll() {
+        const char* failure = nullptr;
+        if (HeldBytes() == 0) return nullptr;
+        for (auto& [identity, state] : States())
+            if (const char* f = WriteOut(state); f && !failure) failure = f;
+        return failure;
     }
 
     // A write that failed may have put any part of its bytes on the disk.
@@ -482,6 +645,7 @@ bool FileRecord::Open() {
     device_ = statted ? st.st_dev : 0;
     inode_ = statted ? st.st_ino : 0;
     FileLayerState& s = *state_;
+    if (s.dirtyBlocks > 0) size = std::max(size, s.heldEnd);  // held writes count
     if (s.openRecords == 0) {
         // Blocks kept from before are used only for the very same file.
         const Stamp now = statted ? Stamp::Of(st) : Stamp();
@@ -516,6 +680,8 @@ void FileRecord::Close() {
         idle_ = false;
     }
     FileLayerState& s = *state_;
+    if (s.openRecords <= 1 && s.dirtyBlocks > 0 && FileRecordRegistry::WriteOut(s))
+        FileRecordRegistry::HeldWriteFailed() = true;
     if (s.openRecords > 0) --s.openRecords;
     if (s.openRecords == 0 && (s.written || size_ < kCachedFileSize || !s.stamp.valid))
         FileRecordRegistry::DropBlocks(s);
@@ -576,6 +742,8 @@ bool FileRecord::RawWrite(SessionRecord& session, int64_t position, const void* 
         AppendError(session, "File not open.");
         return false;
     }
+    if (TryHold(session, position == -1 ? platformPosition_ : position, bytes, count)) return HeldWithinBudget(session);
+    if (!WriteOutHeld(session)) return false;
     if (position == -1) {
         SyncPlatformPosition();
     } else {
@@ -611,9 +779,49 @@ bool FileRecord::RawWrite(SessionRecord& session, int64_t position, const void* 
     return true;
 }
 
+bool FileRecord::TryHold(SessionRecord& session, int64_t position, const void* bytes, uint32_t count) {
+    if (!FileRecordRegistry::Holding(session) || !reusable_ || size_ < kCachedFileSize || hostPath_.empty())
+        return false;
+    if (!FileRecordRegistry::Hold(*this, position, static_cast<const uint8_t*>(bytes), count)) return false;
+    position_ = position + count;
+    platformPosition_ = position_;
+    platformPositionStale_ = true;
+    if (position_ > size_) {
+        size_ = position_;
+        FileRecordRegistry::SizeReached(*this, size_);
+    }
+    return true;
+}
+
+bool FileRecord::HeldWithinBudget(SessionRecord& session) {
+    if (FileRecordRegistry::HeldBytes() <= kHeldBudget) return true;
+    if (const char* failure = FileRecordRegistry::WriteOutAll()) {
+        AppendError(session, failure);
+        return false;
+    }
+    return true;
+}
+
+bool FileRecord::WriteOutHeld(SessionRecord& session) {
+    if (state_->dirtyBlocks == 0) return true;
+    if (const char* failure = FileRecordRegistry::WriteOut(*state_)) {
+        AppendError(session, failure);
+        return false;
+    }
+    return true;
+}
+
 bool FileRecord::WriteAt(SessionRecord& session, int64_t position, const void* bytes,
                          uint32_t count) {
     if (TransactionInProgress(session)) {
+        // A commit writes the files through its own descriptors: nothing may
+        // be held for them then.
+        if (FileRecordRegistry::HeldBytes() > 0) {
+            if (const char* failure = FileRecordRegistry::WriteOutAll()) {
+                AppendError(session, failure);
+                return false;
+            }
+        }
         if (position == -1) position = position_;
         if (!LogWrite(session, *this, position, bytes, count)) return false;
         position_ = position + count;
@@ -645,7 +853,7 @@ bool FileRecord::CachedRead(SessionRecord& session, int64_t position, uint8_t* b
                 missing = true;
                 again = again || s.touched.count(number);
             }
-        if (missing && !again) {
+        if (missing && !again && s.dirtyBlocks == 0) {
             if (s.touched.size() > 8192) s.touched.clear();
             for (int64_t number = position / kBlockSize; number <= last; ++number) s.touched.insert(number);
             int64_t at = 0;
@@ -749,6 +957,7 @@ bool FileRecord::ReadAt(SessionRecord& session, int64_t position, void* buffer, 
                 platformPositionStale_ = true;
             }
         } else {
+            if (!WriteOutHeld(session)) return false;
             platformPositionStale_ = false;
             if (DosSeek(file_, position, DOS_SEEK_SET, &position_) != DOSERR_NONE) {
                 platformPositionStale_ = true;
@@ -786,6 +995,8 @@ bool FileRecord::CheckedWrite(SessionRecord& session, const void* bytes, uint32_
         AppendError(session, "Error " + RightAligned(DOSERR_INVALID_HANDLE, 9) + " writing to file.");
         return false;
     }
+    if (TryHold(session, platformPosition_, bytes, count)) return HeldWithinBudget(session);
+    if (!WriteOutHeld(session)) return false;
     SyncPlatformPosition();
     const int64_t start = platformPosition_;
     uint32_t done = 0;
@@ -816,6 +1027,7 @@ bool FileRecord::CheckedRead(SessionRecord& session, void* buffer, uint32_t coun
         AppendError(session, "Error " + RightAligned(DOSERR_INVALID_HANDLE, 9) + " reading file.");
         return false;
     }
+    if (!WriteOutHeld(session)) return false;
     SyncPlatformPosition();
     uint32_t done = 0;
     int16_t error = DosRead(file_, buffer, count, &done);
@@ -845,14 +1057,23 @@ bool FileRecord::Seek(int64_t position) {
 
 bool FileRecord::Flush() { return IsOpen() && DosFlush(file_) == DOSERR_NONE; }
 
-WriteBehind::WriteBehind(SessionRecord& session) : session_(session) {}
+WriteBehind::WriteBehind(SessionRecord& session) : session_(session) {
+    if (FileRecordRegistry::HoldDepth()++ == 0) FileRecordRegistry::HoldSession() = &session;
+}
 
 WriteBehind::~WriteBehind() { Finish(); }
 
 bool WriteBehind::Finish() {
     if (finished_) return true;
     finished_ = true;
-    return true;
+    if (--FileRecordRegistry::HoldDepth() > 0) return true;
+    FileRecordRegistry::HoldSession() = nullptr;
+    const char* failure = FileRecordRegistry::WriteOutAll();
+    if (!failure && FileRecordRegistry::HeldWriteFailed()) failure = "File write error.";
+    FileRecordRegistry::HeldWriteFailed() = false;
+    if (!failure) return true;
+    AppendError(session_, failure);
+    return false;
 }
 
 FileRecordPtr MakeFileRecord(SessionRecord& session, std::string dosPath) {

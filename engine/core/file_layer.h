@@ -121,6 +121,12 @@ private:
     // when a block could not be read.
     bool CachedRead(SessionRecord& session, int64_t position, uint8_t* buffer, uint32_t count,
                     bool inTransaction);
+    // Write-behind: holds the write when the session's scope is open and the
+    // file is large (false when it is not held); writes out held writes past
+    // the bound, or the file's held writes before a plain transfer.
+    bool TryHold(SessionRecord& session, int64_t position, const void* bytes, uint32_t count);
+    bool HeldWithinBudget(SessionRecord& session);
+    bool WriteOutHeld(SessionRecord& session);
     // Puts the platform's position of the descriptor where plain transfers
     // would have left it, before a transfer that starts there.
     void SyncPlatformPosition();

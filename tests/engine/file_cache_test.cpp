@@ -118,6 +118,36 @@ TEST_F(FileCacheTest, AFileReplacedWhileClosedIsReadAfresh) {
     EXPECT_FALSE(file->Open());
 }
 
+TEST_F(FileCacheTest, APausedRecordSeesWhatTheLayerDidMeanwhile) {
+    const auto size = static_cast<int64_t>(old_.size());
+    FileRecordPtr paused = OpenRecord();
+    for (int pass = 0; pass < 2; ++pass) EXPECT_EQ(Read(*paused, 4000, 20), old_.substr(4000, 20));
+    paused->Pause();
+    EXPECT_FALSE(paused->IsOpen());
+    // Writes of other records, and a commit.
+    ASSERT_TRUE(WriteThrough(user(), path_, 4005, "OTHER"));
+    ASSERT_TRUE(WriteThrough(user(), path_, size, "GROWN"));
+    ASSERT_EQ(DB_BEGINWORK(user()), 1);
+    ASSERT_TRUE(WriteThrough(user(), path_, 4010, "COMMIT"));
+    ASSERT_EQ(DB_COMMITWORK(user()), 1) << TakeErrors();
+    ASSERT_TRUE(paused->Open());
+    std::string expected = old_.substr(4000, 20);
+    expected.replace(5, 5, "OTHER");
+    expected.replace(10, 6, "COMMIT");
+    EXPECT_EQ(Read(*paused, 4000, 20), expected);
+    EXPECT_EQ(paused->Size(S()), size + 5);
+    EXPECT_EQ(Read(*paused, size, 5), "GROWN");
+    // Replaced and erased through the layer.
+    paused->Pause();
+    const std::string other = LargeBytes(9);
+    ASSERT_EQ(ReplaceTableFile(MakeFile("other.dat", other), path_), DOSERR_NONE);
+    ASSERT_TRUE(paused->Open());
+    EXPECT_EQ(Read(*paused, 4000, 20), other.substr(4000, 20));
+    paused->Pause();
+    ASSERT_EQ(EraseTableFile(path_), DOSERR_NONE);
+    EXPECT_FALSE(paused->Open());
+}
+
 TEST_F(FileCacheTest, AFileRewrittenOutsideWhileClosedIsReadAfresh) {
     // Old enough that the file system's clock shows any later change.
     std::this_thread::sleep_for(std::chrono::milliseconds(120));
