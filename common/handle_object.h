@@ -65,13 +65,9 @@ inline std::unordered_map<const void*, HGLOBAL>& LiveHandleObjects() {
 
 // Reads the block behind h when it is a handle block of this library.
 inline bool ReadHandleBlock(HGLOBAL h, HandleBlock* block) {
-    if (h == 0) return false;
-    void* p = GlobalLock(h);
-    if (!p) return false;
-    bool sized = GlobalSize(h) == sizeof(HandleBlock);
-    if (sized) std::memcpy(block, p, sizeof(HandleBlock));
-    GlobalUnlock(h);
-    if (!sized || block->magic != kHandleBlockMagic) return false;
+    if (h == 0 || !PlatformGlobalRead(h, block, sizeof(HandleBlock)) ||
+        block->magic != kHandleBlockMagic)
+        return false;
     auto& live = LiveHandleObjects();
     auto it = live.find(block->object);
     return it != live.end() && it->second == h;

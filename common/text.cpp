@@ -14,12 +14,6 @@ std::string_view CutToShortText(std::string_view text) {
 
 bool IsWhite(char c) { return static_cast<unsigned char>(c) <= 32; }
 
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-
-char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // --- Cursor helpers -------------------------------------------------------
 
 bool IsEmpty(const char* text) { return text == nullptr || text[0] == '\0'; }

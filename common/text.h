@@ -28,9 +28,11 @@ constexpr std::size_t kShortTextMax = 255;
 std::string_view CutToShortText(std::string_view text);
 
 bool IsWhite(char c);  // code 0..32
-bool IsAsciiLetter(char c);
-bool IsAsciiDigit(char c);
-char UpperChar(char c);  // a-z upper-cased, every other byte unchanged
+// Inline: key comparisons call these per character.
+inline bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+inline bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+// a-z upper-cased, every other byte unchanged.
+inline char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // --- Cursor helpers -------------------------------------------------------
 

@@ -83,6 +83,15 @@ bool BeginsWithPrefix(std::string_view key, std::string_view prefix) {
     return true;
 }
 
+// Every key of a tree is w characters long, so a search key of w or more
+// characters begins no key but itself: from a current key that begins with
+// it there is no next or previous key that does (a unique key's matches
+// are found without a second search).
+bool NoOtherKeyBegins(const Btree& btree, std::string_view currentKey, std::string_view k) {
+    const std::size_t width = btree.header.keyWidth;
+    return width > 0 && k.size() >= width && BeginsWithPrefix(currentKey, k);
+}
+
 RowRef RowOfEntry(const FindResult& result) {
     return result.rowRefs.empty() ? 0 : static_cast<RowRef>(result.rowRefs.front());
 }
@@ -201,6 +210,9 @@ bool BaseTableObject::StepInFileOrder(SessionRecord& session, Direction directio
     if (currentRow_ > 0) fileRow_ = currentRow_;
     keyIndex_ = nullptr;
     MoveScope scope(*this);
+    // The definition and the row layout, looked up at the first read.
+    const TableDef* def = nullptr;
+    RowLayout layout;
     for (;;) {
         RowRead read;
         RowRef next = 0;
@@ -211,7 +223,12 @@ bool BaseTableObject::StepInFileOrder(SessionRecord& session, Direction directio
             if (fileRow_ <= 1) break;
             next = fileRow_ == kAfterLastRow ? kLastRow : static_cast<RowRef>(fileRow_ - 1);
         }
-        if (!ReadRow(session, next, read)) return false;
+        if (!def) {
+            def = Definition(session);
+            if (!def) return false;
+            layout = Layout(*def);
+        }
+        if (!ReadRowIn(session, layout, next, read)) return false;
         if (!read.found) break;
         fileRow_ = currentRow_;
         if (read.deleted) continue;
@@ -326,8 +343,10 @@ bool BaseTableObject::KeyedStep(SessionRecord& session, KeyedMode mode, std::str
     found = false;
     FileRecord* file = IndexFileFor(session, index);
     if (!file) return false;
-    if ((mode == KeyedMode::Next || mode == KeyedMode::Previous) && !SyncKey(session, *index))
-        return false;
+    if (mode == KeyedMode::Next || mode == KeyedMode::Previous) {
+        if (!SyncKey(session, *index)) return false;
+        if (NoOtherKeyBegins(*index->btree, currentKey_, k)) return true;
+    }
     MoveScope scope(*this, file);
     FindResult result;
     bool searched = false;

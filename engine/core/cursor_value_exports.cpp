@@ -92,7 +92,7 @@ auto ByNumber(int16_t number) {
 
 auto TextInto(char* buffer) {
     return [buffer](SessionRecord&, OpenTable& open, const Target& target) {
-        CopyOut(buffer, open.ColumnText(target.position));
+        CopyOut(buffer, open.ColumnView(target.position));
         return true;
     };
 }
@@ -109,7 +109,7 @@ auto LengthInto(int16_t* length) {
 // format is the canonical one and `keepCanonical`).
 bool FormattedDate(SessionRecord& session, OpenTable& open, const Target& target,
                    std::string_view format, bool keepCanonical, char* buffer) {
-    const std::string stored(text::TrimRight(open.ColumnText(target.position)));
+    const std::string stored(text::TrimRight(open.ColumnView(target.position)));
     if (stored.empty() || (keepCanonical && format == kCanonicalFormat)) {
         CopyOut(buffer, text::CutToShortText(stored));
         return true;
@@ -183,7 +183,7 @@ int16_t DB_GETINT(UserHandle user, TableHandle table, const char* column, int32_
     return RunGetter(user, table, "DB_GetInt", "DB_GetInt", ByName(column),
                      [value](SessionRecord& session, OpenTable& open, const Target& target) {
                          return ColumnTextToInteger(session, *target.ref,
-                                                    open.ColumnText(target.position), value);
+                                                    open.ColumnView(target.position), value);
                      });
 }
 

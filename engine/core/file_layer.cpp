@@ -34,6 +34,9 @@ constexpr int64_t kBlockSize = 4 * 1024;
 constexpr int64_t kReadAheadBlocks = 16;
 // Bytes of cached blocks for all files together.
 constexpr uint64_t kBlockBudget = 8u << 20;
+// Files larger than this are scanned through a window of this many bytes.
+constexpr int64_t kWindowFileSize = kBlockBudget / 2;
+constexpr int64_t kWindowBytes = kReadAheadBlocks * kBlockSize;
 // Descriptors kept aside for reuse, for all files together.
 constexpr std::size_t kKeptDescriptors = 32;
 // Bytes of held writes (write-behind) for all files together: past this the
@@ -107,6 +110,14 @@ struct FileLayerState {
     std::unordered_map<int64_t, Block> blocks;  // block number -> block
     Stamp stamp;         // of the file the blocks were read from
     int64_t lastReadEnd = -1;
+    // The block found last, which spares the lookup for the next read of it.
+    int64_t lastNumber = -1;
+    Block* lastBlock = nullptr;
+    // Sequential reads of a file larger than the cache go through this window
+    // of the file instead of the blocks, which a long scan would only churn.
+    std::vector<uint8_t> window;
+    int64_t windowStart = 0;
+    int64_t windowSize = 0;
     // Blocks read once outside a sequential run: the second read caches them.
     std::unordered_set<int64_t> touched;
     int openRecords = 0;
@@ -323,6 +334,9 @@ public:
             Recycle(std::move(block.bytes));
         }
         s.blocks.clear();
+        s.lastBlock = nullptr;
+        s.lastNumber = -1;
+        s.windowSize = 0;
         s.dirtyBlocks = 0;
         s.heldEnd = 0;
         s.touched.clear();
@@ -338,14 +352,21 @@ public:
         }
         BlockUse().erase(block->second.use);
         Recycle(std::move(block->second.bytes));
+        if (s.lastBlock == &block->second) {
+            s.lastBlock = nullptr;
+            s.lastNumber = -1;
+        }
         s.blocks.erase(block);
     }
 
     // The cached block, marked as used now; null when it is not cached.
     static Block* FindBlock(FileLayerState& s, int64_t number) {
+        if (number == s.lastNumber && s.lastBlock) return s.lastBlock;  // used just now
         auto it = s.blocks.find(number);
         if (it == s.blocks.end()) return nullptr;
         BlockUse().splice(BlockUse().end(), BlockUse(), it->second.use);
+        s.lastNumber = number;
+        s.lastBlock = &it->second;
         return &it->second;
     }
 
@@ -398,6 +419,7 @@ public:
     // dropped).
     static void Written(FileLayerState& s, int64_t position, const uint8_t* bytes, uint64_t count) {
         s.written = true;
+        s.windowSize = 0;
         if (s.blocks.empty() || count == 0) return;
         const int64_t end = position + static_cast<int64_t>(count);
         for (int64_t number = position / kBlockSize; number * kBlockSize < end; ++number) {
@@ -427,6 +449,7 @@ public:
     // block could not be read or made.
     static bool Hold(FileRecord& record, int64_t position, const uint8_t* bytes, uint32_t count) {
         FileLayerState& s = *record.state_;
+        s.windowSize = 0;
         if (s.dirtyBlocks == 0) s.diskSize = record.size_;
         const int64_t end = position + static_cast<int64_t>(count);
         if (position < 0 || position > record.size_ || count == 0 || count > kHeldWriteLimit) return false;
@@ -537,6 +560,7 @@ public:
     // A write that failed may have put any part of its bytes on the disk.
     static void WriteFailed(FileLayerState& s, int64_t position, uint64_t count) {
         s.written = true;
+        s.windowSize = 0;
         const int64_t end = position + static_cast<int64_t>(count);
         for (int64_t number = position / kBlockSize; number * kBlockSize < end; ++number) {
             auto block = s.blocks.find(number);
@@ -647,6 +671,7 @@ bool FileRecord::Open() {
     FileLayerState& s = *state_;
     if (s.dirtyBlocks > 0) size = std::max(size, s.heldEnd);  // held writes count
     if (s.openRecords == 0) {
+        s.windowSize = 0;
         // Blocks kept from before are used only for the very same file.
         const Stamp now = statted ? Stamp::Of(st) : Stamp();
         if (!s.blocks.empty() && !(now.SameFile(s.stamp) && s.stamp.Settled() && !s.written))
@@ -830,6 +855,40 @@ bool FileRecord::WriteAt(SessionRecord& session, int64_t position, const void* b
     return RawWrite(session, position, bytes, count);
 }
 
+// Serves a read from the file's window, refilled from the read's block on
+// when it does not hold the range; false when the window cannot serve it
+// (the read is then made through the blocks).
+bool FileRecord::WindowRead(int64_t position, uint8_t* buffer, uint32_t count) {
+    FileLayerState& s = *state_;
+    const int64_t end = position + count;
+    if (position < s.windowStart || end > s.windowStart + s.windowSize) {
+        const int64_t start = position / kBlockSize * kBlockSize;
+        s.windowSize = 0;
+        try {
+            s.window.resize(static_cast<std::size_t>(kWindowBytes));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        int64_t at = 0;
+        uint32_t done = 0;
+        platformPositionStale_ = true;
+        if (DosSeek(file_, start, DOS_SEEK_SET, &at) != DOSERR_NONE ||
+            DosRead(file_, s.window.data(), static_cast<uint32_t>(kWindowBytes), &done) != DOSERR_NONE)
+            return false;
+        s.windowStart = start;
+        s.windowSize = done;
+        // A short window ends at the end of the file; otherwise it must hold
+        // the whole range.
+        if (end > start + done && done == kWindowBytes) return false;
+    }
+    const int64_t to = std::min(end, s.windowStart + s.windowSize);
+    if (to > position)
+        std::memcpy(buffer, s.window.data() + (position - s.windowStart), static_cast<std::size_t>(to - position));
+    platformPosition_ = std::max(position, to);
+    platformPositionStale_ = true;
+    return true;
+}
+
 // The bytes of [position, position + count) as the disk holds them, block by
 // block. Where a block ends short (the end of the file) the rest stays as the
 // caller left it; the platform position is left where one plain read of the
@@ -842,6 +901,9 @@ bool FileRecord::CachedRead(SessionRecord& session, int64_t position, uint8_t* b
     const int64_t end = position + count;
     const bool sequential = position == s.lastReadEnd;
     s.lastReadEnd = end;
+    if (sequential && s.dirtyBlocks == 0 && size_ > kWindowFileSize && count <= kWindowBytes &&
+        WindowRead(position, buffer, count))
+        return true;
     const int64_t last = (end - 1) / kBlockSize;
     if (!sequential) {
         // A block read for the first time away from a sequential run is

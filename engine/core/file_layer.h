@@ -121,6 +121,7 @@ private:
     // when a block could not be read.
     bool CachedRead(SessionRecord& session, int64_t position, uint8_t* buffer, uint32_t count,
                     bool inTransaction);
+    bool WindowRead(int64_t position, uint8_t* buffer, uint32_t count);
     // Write-behind: holds the write when the session's scope is open and the
     // file is large (false when it is not held); writes out held writes past
     // the bound, or the file's held writes before a plain transfer.

@@ -216,7 +216,7 @@ BaseTableObject* OpenTable::LeftmostBase() const {
 // side of an outer join).
 bool OpenTable::OnRow() const { return object && object->HasCurrentRow(); }
 
-std::string OpenTable::ColumnText(std::size_t position) const {
+std::string_view OpenTable::ColumnView(std::size_t position) const {
     if (position >= columns.size()) return {};
     const ColumnMapEntry& entry = columns[position];
     if (!entry.base || entry.offset < 0) return {};
@@ -228,7 +228,7 @@ std::string OpenTable::ColumnText(std::size_t position) const {
     const auto* begin = reinterpret_cast<const char*>(row.data() + offset);
     const void* zero = std::memchr(begin, 0, width);
     const std::size_t n = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - begin) : width;
-    return std::string(begin, n);
+    return {begin, n};
 }
 
 std::vector<std::size_t> OpenTable::VisibleColumns() const {
@@ -242,21 +242,40 @@ const ColumnRef* CursorConditionTable::FindColumn(SessionRecord& session, std::s
     return FindColumnByName(session, table_.columnRefs, name, true);
 }
 
-bool CursorConditionTable::ColumnText(SessionRecord& session, const ColumnRef& column,
-                                      std::string* text) {
+bool CursorConditionTable::Holds(SessionRecord& session, const ColumnRef& column) const {
     const ColumnRef* begin = table_.columnRefs.data();
     const ColumnRef* end = begin + table_.columnRefs.size();
-    if (&column < begin || &column >= end) {
-        AppendError(session, kMissingColumnText);
-        return false;
-    }
+    if (&column >= begin && &column < end) return true;
+    AppendError(session, kMissingColumnText);
+    return false;
+}
+
+bool CursorConditionTable::ColumnText(SessionRecord& session, const ColumnRef& column,
+                                      std::string* text) {
+    if (!Holds(session, column)) return false;
     if (text) *text = table_.ColumnText(table_.PositionOf(column));
+    return true;
+}
+
+bool CursorConditionTable::ColumnView(SessionRecord& session, const ColumnRef& column,
+                                      std::string*, std::string_view* view) {
+    if (!Holds(session, column)) return false;
+    *view = table_.ColumnView(table_.PositionOf(column));
     return true;
 }
 
 const ColumnRef* FindCursorColumn(SessionRecord& session, OpenTable& table,
                                   std::string_view name) {
-    return table.conditions.FindColumn(session, name);
+    for (const OpenTable::RecentColumn& recent : table.recentColumns)
+        if (recent.ref && recent.name == name) return recent.ref;
+    const ColumnRef* ref = table.conditions.FindColumn(session, name);
+    if (ref && name.size() <= kOpenTableScratchSize) {
+        OpenTable::RecentColumn& slot = table.recentColumns[table.nextRecentColumn];
+        slot.name.assign(name);
+        slot.ref = ref;
+        table.nextRecentColumn = (table.nextRecentColumn + 1) % OpenTable::kRecentColumns;
+    }
+    return ref;
 }
 
 // ---- Opening and closing ------------------------------------------------------
@@ -348,6 +367,7 @@ void CloseOpenTable(TableHandle table) {
         open->object.reset();
     }
     open->columns.clear();
+    for (OpenTable::RecentColumn& recent : open->recentColumns) recent = OpenTable::RecentColumn();
     open->columnRefs.clear();
     FreeCondition(open->rowWhereCondition);
     open->rowWhereIndex = nullptr;

@@ -63,8 +63,13 @@ public:
     explicit CursorConditionTable(OpenTable& table) : table_(table) {}
     const ColumnRef* FindColumn(SessionRecord& session, std::string_view name) override;
     bool ColumnText(SessionRecord& session, const ColumnRef& column, std::string* text) override;
+    bool ColumnView(SessionRecord& session, const ColumnRef& column, std::string* storage,
+                    std::string_view* view) override;
 
 private:
+    // Whether the reference is one of the cursor's (the message when not).
+    bool Holds(SessionRecord& session, const ColumnRef& column) const;
+
     OpenTable& table_;
 };
 
@@ -91,6 +96,16 @@ struct OpenTable {
     // language and the column lookup by name.
     std::vector<ColumnRef> columnRefs;
     CursorConditionTable conditions{*this};
+    // The last columns found by name (exactly as the caller spelled them):
+    // the getters of a scan ask for the same few names on every row, and a
+    // cursor's columns do not change while it is open.
+    struct RecentColumn {
+        std::string name;
+        const ColumnRef* ref = nullptr;
+    };
+    static constexpr std::size_t kRecentColumns = 4;
+    std::array<RecentColumn, kRecentColumns> recentColumns;
+    std::size_t nextRecentColumn = 0;
 
     bool HasCheckWords() const {
         return checkWords[0] == kOpenTableCheck1 && checkWords[1] == kOpenTableCheck2;
@@ -106,7 +121,9 @@ struct OpenTable {
     }
     // The stored text of a column on the current row: exactly its width,
     // stopping early only at a zero byte.
-    std::string ColumnText(std::size_t position) const;
+    std::string ColumnText(std::size_t position) const { return std::string(ColumnView(position)); }
+    // The same text in place in the row buffer (valid until the row changes).
+    std::string_view ColumnView(std::size_t position) const;
     // The visible columns' map positions, in map order.
     std::vector<std::size_t> VisibleColumns() const;
 };

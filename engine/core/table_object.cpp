@@ -253,10 +253,22 @@ bool BaseTableObject::ReadRow(SessionRecord& session, RowRef n, RowRead& read) {
     if (n == 0) return true;
     const TableDef* def = Definition(session);
     if (!def) return false;
+    return ReadRowIn(session, Layout(*def), n, read);
+}
+
+RowLayout BaseTableObject::Layout(const TableDef& def) const {
+    RowLayout layout = LayoutOf(def);
+    layout.rowSize = rowSize_;
+    return layout;
+}
+
+bool BaseTableObject::ReadRowIn(SessionRecord& session, const RowLayout& layout, RowRef n,
+                                RowRead& read) {
+    read = RowRead();
+    if (n < kLastRow) return false;
+    if (n == 0) return true;
     FileUse use(*this);
     if (!use.Open()) return false;
-    RowLayout layout = LayoutOf(*def);
-    layout.rowSize = rowSize_;
     const int64_t rows = layout.RowsIn(file_->Size(session));
     const int64_t row = n == kLastRow ? rows : n;
     if (row >= 1 && row <= rows) {

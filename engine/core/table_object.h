@@ -240,6 +240,10 @@ private:
     // The definition and the file's row layout now; null with "Invalid table
     // handle." when the definition is gone.
     const TableDef* Definition(SessionRecord& session) const;
+    // The positions of this object's rows in the data file of the definition.
+    RowLayout Layout(const TableDef& def) const;
+    // ReadRow with the definition looked up once for a whole move.
+    bool ReadRowIn(SessionRecord& session, const RowLayout& layout, RowRef n, RowRead& read);
     std::string TableName() const;
 
     TableDefHandle tableDef_ = 0;

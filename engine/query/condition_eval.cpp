@@ -92,12 +92,45 @@ std::string FixedPoint(double value, int decimals) {
     return first == std::string::npos ? std::string() : out.substr(first);
 }
 
-// The subject of the Like test, by the type of the left side. `none` is set
-// when the predicate is false without a match (a left date of 0).
+// The text of an expression's first atom as EvaluateText gives it, shown in
+// place where it can be (a literal, a column of the row buffer); otherwise
+// it is read into `storage`. `trim` removes the trailing characters of codes
+// up to 32; the Like test leaves them to the matcher.
+bool TextView(SessionRecord& session, ConditionTable* table, const AtomList& atoms, bool trim,
+              std::string* storage, std::string_view* view) {
+    *view = {};
+    if (atoms.empty()) {
+        AppendError(session, "Atom list is empty.");
+        return false;
+    }
+    const Atom& first = atoms.front();
+    if (first.kind == AtomKind::Literal) {
+        *view = trim ? TrimTrailingWhite(first.literal) : std::string_view(first.literal);
+        return true;
+    }
+    if (first.kind != AtomKind::Column) {
+        AppendError(session, "Character atom expected.");
+        return false;
+    }
+    if (!table || !first.column) {
+        AppendError(session, kMissingColumnText);
+        return false;
+    }
+    if (!table->ColumnView(session, *first.column, storage, view)) {
+        *view = {};
+        return false;
+    }
+    if (trim) *view = TrimTrailingWhite(*view);
+    return true;
+}
+
+// The subject of the Like test, by the type of the left side: a character
+// side untrimmed (`trimmed` false), a number or a date as its text. `none`
+// is set when the predicate is false without a match (a left date of 0).
 bool LikeSubject(SessionRecord& session, ConditionTable* table, const ConditionItem& item,
-                 std::string* subject, bool* none) {
+                 std::string* storage, std::string_view* subject, bool* none) {
     *none = false;
-    if (IsCharacterType(item.leftType)) return EvaluateText(session, table, item.left, subject);
+    if (IsCharacterType(item.leftType)) return TextView(session, table, item.left, false, storage, subject);
     double value = 0;
     if (!EvaluateNumeric(session, table, item.left, &value)) return false;
     if (item.leftType != kDateType) {
@@ -107,7 +140,8 @@ bool LikeSubject(SessionRecord& session, ConditionTable* table, const ConditionI
                 atom.column->kind == ColumnType::Numeric)
                 decimals = std::max<int>(decimals, atom.column->decimals);
         if (decimals <= 0) decimals = kDefaultLikeDecimals;
-        *subject = FixedPoint(value, decimals);
+        *storage = FixedPoint(value, decimals);
+        *subject = *storage;
         return true;
     }
     const int32_t day = RoundToDay(value);
@@ -121,25 +155,34 @@ bool LikeSubject(SessionRecord& session, ConditionTable* table, const ConditionI
         return false;
     }
     std::string message;
-    *subject = date::FormatDate(canonical, session.defaultDateFormat, &message);
+    *storage = date::FormatDate(canonical, session.defaultDateFormat, &message);
     if (!message.empty()) {
         AppendError(session, "Error converting date - " + message + ".");
         return false;
     }
+    *subject = *storage;
     return true;
 }
 
-// Scans evaluate this once per row: the texts go into buffers kept from
-// one row to the next (the engine runs on one thread), and the match folds
-// the case as it compares.
+// Scans evaluate this once per row: a literal pattern and a character
+// column are matched in place, with the case folded as the match compares
+// and the stored value's trailing blanks left to the matcher.
 bool EvaluateLike(SessionRecord& session, ConditionTable* table, const ConditionItem& item,
                   bool* result) {
-    static std::string pattern;
-    static std::string subject;
-    if (!EvaluateText(session, table, item.right, &pattern)) return false;
+    std::string patternStorage;
+    std::string subjectStorage;
+    std::string_view pattern;
+    std::string_view subject;
+    if (!TextView(session, table, item.right, true, &patternStorage, &pattern)) return false;
     bool none = false;
-    if (!LikeSubject(session, table, item, &subject, &none)) return false;
-    *result = !none && WildcardMatchUpper(subject, pattern);
+    if (!LikeSubject(session, table, item, &subjectStorage, &subject, &none)) return false;
+    if (none) {
+        *result = false;
+    } else if (IsCharacterType(item.leftType)) {
+        *result = WildcardMatchUpperTrimmed(subject, pattern);
+    } else {
+        *result = WildcardMatchUpper(subject, pattern);
+    }
     return true;
 }
 
@@ -151,31 +194,11 @@ bool Combine(bool value, ControlKind connective, bool next) {
 
 bool EvaluateText(SessionRecord& session, ConditionTable* table, const AtomList& atoms,
                   std::string* text) {
-    text->clear();
-    if (atoms.empty()) {
-        AppendError(session, "Atom list is empty.");
-        return false;
-    }
-    const Atom& first = atoms.front();
-    if (first.kind == AtomKind::Literal) {
-        const std::string_view literal = TrimTrailingWhite(first.literal);
-        text->assign(literal.data(), literal.size());
-        return true;
-    }
-    if (first.kind != AtomKind::Column) {
-        AppendError(session, "Character atom expected.");
-        return false;
-    }
-    if (!table || !first.column) {
-        AppendError(session, kMissingColumnText);
-        return false;
-    }
-    if (!table->ColumnText(session, *first.column, text)) {
-        text->clear();
-        return false;
-    }
-    text->resize(TrimTrailingWhite(*text).size());
-    return true;
+    std::string storage;
+    std::string_view view;
+    const bool ok = TextView(session, table, atoms, true, &storage, &view);
+    text->assign(view.data(), view.size());
+    return ok;
 }
 
 bool EvaluatePredicate(SessionRecord& session, ConditionTable* table, const ConditionItem& item,
@@ -188,9 +211,10 @@ bool EvaluatePredicate(SessionRecord& session, ConditionTable* table, const Cond
     if (item.op == "~") return EvaluateLike(session, table, item, result);
 
     if (IsCharacterType(item.leftType) && IsCharacterType(item.rightType)) {
-        std::string left, right;
-        if (!EvaluateText(session, table, item.left, &left)) return false;
-        if (!EvaluateText(session, table, item.right, &right)) return false;
+        std::string leftStorage, rightStorage;
+        std::string_view left, right;
+        if (!TextView(session, table, item.left, true, &leftStorage, &left)) return false;
+        if (!TextView(session, table, item.right, true, &rightStorage, &right)) return false;
         *result = Compare(item.op, CompareTexts(left, right), 0);
         return true;
     }

@@ -46,6 +46,16 @@ public:
     // table instance).
     virtual bool ColumnText(SessionRecord& session, const ColumnRef& column,
                             std::string* text) = 0;
+    // The same value without copying it where the table can show it in
+    // place: `*view` then points into the current row (valid until the row
+    // changes). Otherwise the text is read into `*storage`, which `*view`
+    // then shows.
+    virtual bool ColumnView(SessionRecord& session, const ColumnRef& column,
+                            std::string* storage, std::string_view* view) {
+        if (!ColumnText(session, column, storage)) return false;
+        *view = *storage;
+        return true;
+    }
 };
 
 // The message of a column reference that the table instance does not hold.

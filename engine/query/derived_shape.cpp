@@ -135,19 +135,33 @@ const ColumnRef* ObjectColumns::FindColumn(SessionRecord& session, std::string_v
     return FindColumnByName(session, refs_, name, true);
 }
 
-bool ObjectColumns::ColumnText(SessionRecord& session, const ColumnRef& column,
-                               std::string* text) {
+const ColumnSlot* ObjectColumns::SlotFor(SessionRecord& session, const ColumnRef& column) const {
     const ColumnRef* begin = refs_.data();
     if (&column < begin || &column >= begin + refs_.size()) {
         AppendError(session, kMissingColumnText);
-        return false;
+        return nullptr;
     }
     const ColumnSlot& slot = slots_[static_cast<std::size_t>(&column - begin)];
     if (!slot.base || slot.offset < 0) {
         AppendError(session, kMissingColumnText);
-        return false;
+        return nullptr;
     }
-    if (text) text->assign(SlotText(slot));
+    return &slot;
+}
+
+bool ObjectColumns::ColumnText(SessionRecord& session, const ColumnRef& column,
+                               std::string* text) {
+    const ColumnSlot* slot = SlotFor(session, column);
+    if (!slot) return false;
+    if (text) text->assign(SlotText(*slot));
+    return true;
+}
+
+bool ObjectColumns::ColumnView(SessionRecord& session, const ColumnRef& column, std::string*,
+                               std::string_view* view) {
+    const ColumnSlot* slot = SlotFor(session, column);
+    if (!slot) return false;
+    *view = SlotText(*slot);
     return true;
 }
 

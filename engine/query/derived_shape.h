@@ -127,8 +127,14 @@ public:
 
     const ColumnRef* FindColumn(SessionRecord& session, std::string_view name) override;
     bool ColumnText(SessionRecord& session, const ColumnRef& column, std::string* text) override;
+    bool ColumnView(SessionRecord& session, const ColumnRef& column, std::string* storage,
+                    std::string_view* view) override;
 
 private:
+    // The slot of one of this object's references; null (with the message)
+    // for any other reference or a column outside the row buffers.
+    const ColumnSlot* SlotFor(SessionRecord& session, const ColumnRef& column) const;
+
     std::vector<ColumnRef> refs_;
     std::vector<ColumnSlot> slots_;
 };

@@ -29,13 +29,14 @@ bool ColumnValue(SessionRecord& session, ConditionTable* table, const ColumnRef*
         AppendError(session, kMissingColumnText);
         return false;
     }
-    if (!table->ColumnText(session, *column, &stored)) return false;
+    std::string_view view;
+    if (!table->ColumnView(session, *column, &stored, &view)) return false;
     if (column->kind == ColumnType::Date) {
         // An empty date is 0, as is every text that is no date.
-        *value = date::DateToDayNumber(text::TrimWhite(stored));
+        *value = date::DateToDayNumber(text::TrimWhite(view));
         return true;
     }
-    return ColumnTextToReal(session, *column, stored, value);
+    return ColumnTextToReal(session, *column, view, value);
 }
 
 // A literal is a date in the session's default format; ^^ is 0.

@@ -1,17 +1,71 @@
 #include "engine/query/wildcard.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace vn::engine {
 
 namespace {
 
+constexpr std::size_t kNone = std::string_view::npos;
+
+// The first position in text[from, last) holding exactly c.
+std::size_t FindByte(std::string_view text, std::size_t from, std::size_t last, char c) {
+    if (from >= last) return kNone;
+    const void* at = std::memchr(text.data() + from, c, last - from);
+    return at ? static_cast<std::size_t>(static_cast<const char*>(at) - text.data()) : kNone;
+}
+
 struct Exact {
     static char Of(char c) { return c; }
+
+    // Finds the characters that fold to c in text[from, last), one after the
+    // other.
+    class Finder {
+    public:
+        Finder(std::string_view text, std::size_t from, std::size_t last, char c)
+            : text_(text), last_(last), c_(c), next_(FindByte(text, from, last, c)) {}
+        std::size_t Next() const { return next_; }
+        void Advance() { next_ = FindByte(text_, next_ + 1, last_, c_); }
+
+    private:
+        std::string_view text_;
+        std::size_t last_;
+        char c_;
+        std::size_t next_;
+    };
 };
 
 struct Upper {
     static char Of(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+    // A letter is looked for in both cases, each with memchr, taking the
+    // nearer one; any other character is only itself.
+    class Finder {
+    public:
+        Finder(std::string_view text, std::size_t from, std::size_t last, char c)
+            : text_(text), last_(last), upper_(Of(c)) {
+            letter_ = upper_ >= 'A' && upper_ <= 'Z';
+            lower_ = letter_ ? static_cast<char>(upper_ - 'A' + 'a') : upper_;
+            nextUpper_ = FindByte(text, from, last, upper_);
+            nextLower_ = letter_ ? FindByte(text, from, last, lower_) : kNone;
+        }
+        std::size_t Next() const { return nextUpper_ < nextLower_ ? nextUpper_ : nextLower_; }
+        void Advance() {
+            const std::size_t at = Next();
+            if (at == nextUpper_) nextUpper_ = FindByte(text_, at + 1, last_, upper_);
+            if (at == nextLower_) nextLower_ = FindByte(text_, at + 1, last_, lower_);
+        }
+
+    private:
+        std::string_view text_;
+        std::size_t last_;
+        char upper_;
+        char lower_ = 0;
+        bool letter_ = false;
+        std::size_t nextUpper_ = kNone;
+        std::size_t nextLower_ = kNone;
+    };
 };
 
 // Whether a piece of pattern without '*' matches the text at `at` ('?'
@@ -23,42 +77,76 @@ bool PieceAt(std::string_view text, std::size_t at, std::string_view piece) {
     return true;
 }
 
+// The first position in [from, end - |piece|] where the piece matches, or
+// kNone. A piece that begins with a character other than '?' is looked for
+// by that character first.
+template <class Fold>
+std::size_t FindPiece(std::string_view text, std::size_t from, std::size_t end,
+                      std::string_view piece) {
+    if (from + piece.size() > end) return kNone;
+    const std::size_t lastStart = end - piece.size();
+    if (piece[0] == '?') {
+        for (std::size_t i = from; i <= lastStart; ++i)
+            if (PieceAt<Fold>(text, i, piece)) return i;
+        return kNone;
+    }
+    for (typename Fold::Finder finder(text, from, lastStart + 1, piece[0]); finder.Next() != kNone;
+         finder.Advance())
+        if (PieceAt<Fold>(text, finder.Next(), piece)) return finder.Next();
+    return kNone;
+}
+
+// Places the pieces between the first and the last star of the pattern, each
+// where it first occurs in text[from, end) after the one before. Taking the
+// first occurrence is never wrong: a later one leaves less text for the
+// pieces that follow, and the stars around a piece absorb whatever lies
+// between. So one pass decides, in at most |text| * |pattern| steps. `from`
+// ends behind the last piece placed; false when one is missing.
+template <class Fold>
+bool PlaceMiddle(std::string_view text, std::string_view pattern, std::size_t firstStar,
+                 std::size_t lastStar, std::size_t end, std::size_t& from) {
+    for (std::size_t p = firstStar + 1; p < lastStar;) {
+        const std::size_t star = pattern.find('*', p);
+        const std::string_view piece = pattern.substr(p, star - p);
+        p = star + 1;
+        if (piece.empty()) continue;
+        const std::size_t at = FindPiece<Fold>(text, from, end, piece);
+        if (at == kNone) return false;
+        from = at + piece.size();
+    }
+    return true;
+}
+
 // The pattern is cut at its stars into pieces. The piece before the first
-// star must begin the text and the piece after the last one end it; each
-// piece between them is taken where it first occurs after the one before.
-// Taking the first occurrence is never wrong: a later one leaves less text
-// for the pieces that follow, and the stars around a piece absorb whatever
-// lies between. So one pass decides, in at most |text| * |pattern| steps.
+// star must begin the text and the piece after the last one end it; the
+// pieces between are placed by PlaceMiddle.
 template <class Fold>
 bool Match(std::string_view text, std::string_view pattern) {
     const std::size_t firstStar = pattern.find('*');
-    if (firstStar == std::string_view::npos)
-        return text.size() == pattern.size() && PieceAt<Fold>(text, 0, pattern);
+    if (firstStar == kNone) return text.size() == pattern.size() && PieceAt<Fold>(text, 0, pattern);
     const std::size_t lastStar = pattern.rfind('*');
     const std::string_view head = pattern.substr(0, firstStar);
     const std::string_view tail = pattern.substr(lastStar + 1);
     if (head.size() + tail.size() > text.size()) return false;
     if (!PieceAt<Fold>(text, 0, head) || !PieceAt<Fold>(text, text.size() - tail.size(), tail)) return false;
     std::size_t from = head.size();
-    const std::size_t end = text.size() - tail.size();
-    for (std::size_t p = firstStar + 1; p < lastStar;) {
-        const std::size_t star = pattern.find('*', p);
-        const std::string_view piece = pattern.substr(p, star - p);
-        p = star + 1;
-        if (piece.empty()) continue;
-        const char first = piece[0];
-        bool found = false;
-        for (std::size_t i = from; i + piece.size() <= end; ++i) {
-            if (first != '?' && Fold::Of(first) != Fold::Of(text[i])) continue;
-            if (PieceAt<Fold>(text, i, piece)) {
-                from = i + piece.size();
-                found = true;
-                break;
-            }
-        }
-        if (!found) return false;
-    }
-    return true;
+    return PlaceMiddle<Fold>(text, pattern, firstStar, lastStar, text.size() - tail.size(), from);
+}
+
+bool IsTrailingWhite(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+std::string_view TrimTrailingWhite(std::string_view text) {
+    while (!text.empty() && IsTrailingWhite(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// Whether the trimmed text is at least `end` characters long: the
+// character before `end`, or one after it, is not trailing white.
+bool TrimmedReaches(std::string_view text, std::size_t end) {
+    if (end == 0) return true;
+    for (std::size_t i = end - 1; i < text.size(); ++i)
+        if (!IsTrailingWhite(text[i])) return true;
+    return false;
 }
 
 }  // namespace
@@ -67,6 +155,21 @@ bool WildcardMatch(std::string_view text, std::string_view pattern) { return Mat
 
 bool WildcardMatchUpper(std::string_view text, std::string_view pattern) {
     return Match<Upper>(text, pattern);
+}
+
+// With the pattern ending in '*', the pieces are placed in the whole text
+// at their first occurrences. Each lies within the trimmed text exactly
+// when the last one ends there: an occurrence within it would be found
+// first, and the pieces are placed left to right.
+bool WildcardMatchUpperTrimmed(std::string_view text, std::string_view pattern) {
+    if (pattern.empty() || pattern.back() != '*') return Match<Upper>(TrimTrailingWhite(text), pattern);
+    const std::size_t firstStar = pattern.find('*');
+    const std::size_t lastStar = pattern.size() - 1;
+    const std::string_view head = pattern.substr(0, firstStar);
+    if (head.size() > text.size() || !PieceAt<Upper>(text, 0, head)) return false;
+    std::size_t from = head.size();
+    if (!PlaceMiddle<Upper>(text, pattern, firstStar, lastStar, text.size(), from)) return false;
+    return TrimmedReaches(text, from);
 }
 
 }  // namespace vn::engine

@@ -13,5 +13,10 @@ bool WildcardMatch(std::string_view text, std::string_view pattern);
 // The same with the letters a to z of both sides taken as upper case (as
 // matching the upper-cased texts would), without copying them.
 bool WildcardMatchUpper(std::string_view text, std::string_view pattern);
+// WildcardMatchUpper of `text` without its trailing characters of codes up
+// to 32, as the Like test compares a stored value. A pattern ending in '*'
+// is matched without looking for the end of the value first: the pieces
+// are found in the whole text and the last one must end within the value.
+bool WildcardMatchUpperTrimmed(std::string_view text, std::string_view pattern);
 
 }  // namespace vn::engine

@@ -41,6 +41,10 @@ WINAPI_EXPORT DWORD GlobalCompact(DWORD minFree);
 WINAPI_EXPORT BOOL PlatformGlobalIsValid(HGLOBAL mem);
 /* Platform extension: number of live blocks (for leak checks in tests). */
 WINAPI_EXPORT DWORD PlatformGlobalLiveCount(void);
+/* Copies a live block of exactly `size` bytes into out, as a lock, a copy
+ * and an unlock would (one call for callers that check many handles);
+ * FALSE, with out untouched, for any other handle. */
+WINAPI_EXPORT BOOL PlatformGlobalRead(HGLOBAL mem, void* out, DWORD size);
 
 /* ---- Procedures --------------------------------------------------------
  * A FARPROC is a 32-bit id of a registered C function. PlatformProcId

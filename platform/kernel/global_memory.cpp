@@ -168,4 +168,11 @@ BOOL PlatformGlobalIsValid(HGLOBAL mem) { return heap().find(mem) != nullptr; }
 
 DWORD PlatformGlobalLiveCount(void) { return heap().live; }
 
+BOOL PlatformGlobalRead(HGLOBAL mem, void* out, DWORD size) {
+    Block* b = heap().find(mem);
+    if (!b || b->size != size || !out) return FALSE;
+    std::memcpy(out, b->data.get(), size);
+    return TRUE;
+}
+
 }  // extern "C"

@@ -148,6 +148,35 @@ TEST_F(FileCacheTest, APausedRecordSeesWhatTheLayerDidMeanwhile) {
     EXPECT_FALSE(paused->Open());
 }
 
+TEST_F(FileCacheTest, ALongScanSeesWritesMadeAheadOfIt) {
+    // Larger than the cache: read row after row through the scan window.
+    std::string bytes = LargeBytes(2);
+    while (bytes.size() < (6u << 20)) bytes += LargeBytes(static_cast<char>(bytes.size() % 13));
+    path_ = MakeFile("huge.dat", bytes);
+    FileRecordPtr scanner = OpenRecord();
+    FileRecordPtr writer = OpenRecord();
+    constexpr uint32_t kRow = 250;
+    for (int64_t at = 0; at + kRow <= static_cast<int64_t>(bytes.size()); at += kRow) {
+        if (at % 400000 == 1000) {
+            // Ahead of the scan, inside what the window may already hold.
+            const auto ahead = static_cast<std::size_t>(at + 2 * kRow + 7);
+            ASSERT_TRUE(writer->WriteAt(S(), static_cast<int64_t>(ahead), "WRITTEN", 7));
+            bytes.replace(ahead, 7, "WRITTEN");
+        }
+        if (at == 3000000) {
+            ASSERT_EQ(DB_BEGINWORK(user()), 1);
+            ASSERT_TRUE(WriteThrough(user(), path_, at + kRow, "COMMITTED"));
+            ASSERT_EQ(DB_COMMITWORK(user()), 1) << TakeErrors();
+            bytes.replace(static_cast<std::size_t>(at + kRow), 9, "COMMITTED");
+        }
+        ASSERT_EQ(Read(*scanner, at, kRow), bytes.substr(static_cast<std::size_t>(at), kRow)) << at;
+    }
+    // The last row runs past the end: the rest is blank.
+    const auto last = static_cast<int64_t>(bytes.size()) - 100;
+    EXPECT_EQ(Read(*scanner, last - kRow, kRow), bytes.substr(static_cast<std::size_t>(last - kRow), kRow));
+    EXPECT_EQ(Read(*scanner, last, kRow), bytes.substr(static_cast<std::size_t>(last)) + std::string(150, ' '));
+}
+
 TEST_F(FileCacheTest, AFileRewrittenOutsideWhileClosedIsReadAfresh) {
     // Old enough that the file system's clock shows any later change.
     std::this_thread::sleep_for(std::chrono::milliseconds(120));

@@ -166,3 +166,20 @@ TEST(GlobalMemory, RefusesBlocksTooLargeAndCountsLiveOnes) {
 }
 
 }  // namespace
+
+TEST(GlobalMemory, ReadCopiesOnlyALiveBlockOfTheExactSize) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 4);
+    ASSERT_NE(h, 0);
+    std::memcpy(GlobalLock(h), "ABCD", 4);
+    GlobalUnlock(h);
+    char out[5] = "....";
+    EXPECT_FALSE(PlatformGlobalRead(h, out, 3));
+    EXPECT_FALSE(PlatformGlobalRead(h, out, 5));
+    EXPECT_STREQ(out, "....");
+    EXPECT_TRUE(PlatformGlobalRead(h, out, 4));
+    EXPECT_STREQ(out, "ABCD");
+    EXPECT_EQ(GlobalFlags(h) & 0xFF, 0u) << "no lock is left behind";
+    GlobalFree(h);
+    EXPECT_FALSE(PlatformGlobalRead(h, out, 4));
+    EXPECT_FALSE(PlatformGlobalRead(0, out, 4));
+}
