@@ -166,8 +166,10 @@ namespace {
 
 enum class KeyChange { Add, Delete };
 
+// `afterFind`: an add whose key the index was just searched for
+// (AddKeyAfterFind).
 bool ChangeKey(SessionRecord& session, OpenTable& table, const IndexDef& index,
-               const std::string& key, KeyChange change) {
+               const std::string& key, KeyChange change, bool afterFind = false) {
     const TableDef* def = FindTableDef(table.tableDef);
     BaseTableObject* base = table.LeftmostBase();
     if (!def || !base) {
@@ -179,19 +181,28 @@ bool ChangeKey(SessionRecord& session, OpenTable& table, const IndexDef& index,
     if (access.btree->unique && IsBlankKey(*access.btree, key)) return true;
     if (change == KeyChange::Delete) return DeleteKey(session, *access.file, *access.btree, key);
     const std::array<uint32_t, 1> refs{static_cast<uint32_t>(base->CurrentRow())};
+    if (afterFind) return AddKeyAfterFind(session, *access.file, *access.btree, key, refs);
     return AddKey(session, *access.file, *access.btree, key, refs);
 }
 
-}  // namespace
-
-bool AddKeys(SessionRecord& session, OpenTable& table, const IndexDef& index) {
+bool AddKeysOf(SessionRecord& session, OpenTable& table, const IndexDef& index, bool afterCheck) {
     BaseTableObject* base = table.LeftmostBase();
     std::string key;
     if (!base || !base->MakeKey(session, index, key)) {
         AppendError(session, "Error adding keys.");
         return false;
     }
-    return ChangeKey(session, table, index, key, KeyChange::Add);
+    return ChangeKey(session, table, index, key, KeyChange::Add, afterCheck);
+}
+
+}  // namespace
+
+bool AddKeys(SessionRecord& session, OpenTable& table, const IndexDef& index) {
+    return AddKeysOf(session, table, index, false);
+}
+
+bool AddKeysAfterCheck(SessionRecord& session, OpenTable& table, const IndexDef& index) {
+    return AddKeysOf(session, table, index, true);
 }
 
 bool DeleteKeys(SessionRecord& session, OpenTable& table, const IndexDef& index) {

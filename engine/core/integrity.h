@@ -93,6 +93,11 @@ bool RowsWithPrefix(SessionRecord& session, IndexAccess& access, std::string_vie
 // keys." when the key cannot be made). A unique index holds no entry for a
 // key of blanks, as the index rebuild leaves it: nothing is added or removed.
 bool AddKeys(SessionRecord& session, OpenTable& table, const IndexDef& index);
+// AddKeys for the unique index an add's check has just searched for this
+// row's key (HasKeyWithPrefix through the cursor's record of the index),
+// with nothing written to the index file since: the insert starts from
+// that search's path.
+bool AddKeysAfterCheck(SessionRecord& session, OpenTable& table, const IndexDef& index);
 bool DeleteKeys(SessionRecord& session, OpenTable& table, const IndexDef& index);
 // The same with a key made beforehand (MakeKey of the row as it was).
 bool DeleteKeyText(SessionRecord& session, OpenTable& table, const IndexDef& index,

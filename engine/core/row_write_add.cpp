@@ -36,13 +36,42 @@ namespace {
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
+// Whether the format is the stored layout itself, "YYYYMMDD" in any case.
+bool IsCanonicalFormat(std::string_view format) {
+    constexpr std::string_view kCanonical = "YYYYMMDD";
+    if (format.size() != kCanonical.size()) return false;
+    for (std::size_t i = 0; i < format.size(); ++i)
+        if (text::UpperChar(format[i]) != kCanonical[i]) return false;
+    return true;
+}
+
+// A date value read in the session's format and checked as a date: its
+// CanonicalDate, or false with the message. Eight digits in the stored
+// layout read as themselves, which is what parsing them would give.
+bool CanonicalDateText(SessionRecord& session, std::string_view value, std::string& canonical,
+                       std::string& message) {
+    message.clear();
+    if (value.size() == 8 && IsCanonicalFormat(session.defaultDateFormat) &&
+        value.find_first_not_of("0123456789") == std::string::npos) {
+        canonical.assign(value);
+        if (date::CheckCanonicalDate(canonical, &message)) return true;
+        canonical.clear();
+        return false;
+    }
+    canonical.clear();
+    if (date::CheckDateText(value, session.defaultDateFormat, session.centuryPivot, &message))
+        canonical = date::ParseDate(value, session.defaultDateFormat, session.centuryPivot,
+                                    &message);
+    return message.empty() && !canonical.empty();
+}
+
 // The stored form of one add value; false after the messages.
-bool ConvertAddValue(SessionRecord& session, const ColumnDef& column, const std::string& value,
+bool ConvertAddValue(SessionRecord& session, const ColumnDef& column, std::string_view value,
                      bool checks, bool& autoKeyGiven, std::string& stored) {
     switch (column.type) {
     case ColumnType::Numeric:
         if (!NumericStoredForm(value, column, stored)) {
-            AppendError(session, "Numeric conversion error of data: \r     " + value);
+            AppendError(session, "Numeric conversion error of data: \r     " + std::string(value));
             AppendError(session, "Error formatting the data in column " + Quoted(column.name) + ".");
             return false;
         }
@@ -51,10 +80,7 @@ bool ConvertAddValue(SessionRecord& session, const ColumnDef& column, const std:
         stored.clear();
         if (text::TrimWhite(value).empty()) return true;
         std::string message;
-        if (date::CheckDateText(value, session.defaultDateFormat, session.centuryPivot, &message))
-            stored = date::ParseDate(value, session.defaultDateFormat, session.centuryPivot,
-                                     &message);
-        if (!message.empty() || stored.empty()) {
+        if (!CanonicalDateText(session, value, stored, message)) {
             AppendError(session, "Error formatting the date in column " + Quoted(column.name) +
                                      " - " + message);
             return false;
@@ -74,13 +100,13 @@ bool ConvertAddValue(SessionRecord& session, const ColumnDef& column, const std:
         if (!text::TrimWhite(value).empty() && text::TextToInteger(value, &number))
             stored = text::IntegerToText(number, column.Width());
         else
-            stored = value;
+            stored.assign(value);
         return true;
     }
     case ColumnType::Character:
         break;
     }
-    stored = value;
+    stored.assign(value);
     return true;
 }
 
@@ -174,12 +200,19 @@ bool AddRowPairs(SessionRecord& session, OpenTable& table, TableDef& def, BaseTa
     std::string stored;
     for (const SetPair& pair : pairs) {
         const ColumnDef& column = *pair.column;
-        if (pair.kind == SetPair::Kind::Stored && column.type != ColumnType::Numeric &&
-            column.type != ColumnType::AutoKey)
-            stored = pair.text;
-        else if (!ConvertAddValue(session, column, pair.text, checks, autoKeyGiven, stored))
-            return fail();
-        if (!PutField(row, table.columns[pair.position].offset, column, stored)) {
+        const bool storedForm = pair.kind == SetPair::Kind::Stored;
+        const std::string_view value = storedForm ? std::string_view(pair.text) : pair.literal;
+        std::string_view field = value;
+        // Character values and stored forms other than numbers go in as
+        // they are.
+        if (!(column.type == ColumnType::Character ||
+              (storedForm && column.type != ColumnType::Numeric &&
+               column.type != ColumnType::AutoKey))) {
+            if (!ConvertAddValue(session, column, value, checks, autoKeyGiven, stored))
+                return fail();
+            field = stored;
+        }
+        if (!PutField(row, table.columns[pair.position].offset, column, field)) {
             AppendError(session, TooWideMessage(column));
             return fail();
         }
@@ -222,8 +255,14 @@ bool AddRowPairs(SessionRecord& session, OpenTable& table, TableDef& def, BaseTa
     if (!base.AppendRow(session)) return fail();
     appended = true;
     if (indexes)
-        for (const auto& index : def.indexes)
-            if (!AddKeys(session, table, *index)) return fail();
+        for (const auto& index : def.indexes) {
+            // The primary key's check searched its index for this key, and
+            // only the data file and other indexes have been written since.
+            const bool checked = checks && index.get() == def.primaryKeyIndex;
+            if (!(checked ? AddKeysAfterCheck(session, table, *index)
+                          : AddKeys(session, table, *index)))
+                return fail();
+        }
     if (generated) {
         state.NoteHeader(def);
         header.EncodeInto(def.headerImage);

@@ -1,6 +1,8 @@
 #include "engine/core/values_expression.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -37,11 +39,12 @@ std::size_t NextSeparator(std::string_view text, std::size_t i) {
 }
 
 // The column name before "=": trimmed, and a qualified name loses the blanks
-// around its dot ("Drink . Name" names Drink.Name).
-std::string ColumnNameOf(std::string_view text) {
-    std::string name(text::TrimWhite(text));
-    if (name.find('.') == std::string::npos) return name;
-    std::string packed;
+// around its dot ("Drink . Name" names Drink.Name). `packed` holds the name
+// when it had to be rebuilt.
+std::string_view ColumnNameOf(std::string_view text, std::string& packed) {
+    const std::string_view name = text::TrimWhite(text);
+    if (name.find('.') == std::string_view::npos) return name;
+    packed.clear();
     packed.reserve(name.size());
     for (char c : name)
         if (!text::IsWhite(c)) packed += c;
@@ -51,7 +54,7 @@ std::string ColumnNameOf(std::string_view text) {
 // The map position of the column a name resolves to among the visible
 // columns; false after the message.
 bool ResolveColumn(SessionRecord& session, const OpenTable& table, std::string_view tableName,
-                   const std::string& name, std::size_t& position) {
+                   std::string_view name, std::size_t& position) {
     const bool qualified = name.find('.') != std::string::npos;
     const ColumnRef* found = nullptr;
     for (const ColumnRef& ref : table.columnRefs) {
@@ -101,6 +104,8 @@ bool ParseUpdateValue(SessionRecord& session, OpenTable& table, std::string_view
 bool ParseValuesExpression(SessionRecord& session, OpenTable& table, std::string_view tableName,
                            std::string_view text, ValuesForm form, SetPairList& pairs) {
     pairs.clear();
+    pairs.reserve(table.columns.size());
+    std::string packed;
     std::size_t i = 0;
     for (;;) {
         i = SkipWhite(text, i);
@@ -111,8 +116,8 @@ bool ParseValuesExpression(SessionRecord& session, OpenTable& table, std::string
             return false;
         }
         SetPair pair;
-        if (!ResolveColumn(session, table, tableName, ColumnNameOf(text.substr(i, equals - i)),
-                           pair.position))
+        if (!ResolveColumn(session, table, tableName,
+                           ColumnNameOf(text.substr(i, equals - i), packed), pair.position))
             return false;
         pair.column = table.columns[pair.position].column;
 
@@ -135,7 +140,7 @@ bool ParseValuesExpression(SessionRecord& session, OpenTable& table, std::string
 
         if (form == ValuesForm::Add) {
             pair.kind = SetPair::Kind::Literal;
-            pair.text.assign(value);
+            pair.literal = value;
         } else {
             pair.kind = SetPair::Kind::Expression;
             if (!ParseUpdateValue(session, table, value, pair.atoms)) return false;
@@ -150,6 +155,63 @@ bool ParseValuesExpression(SessionRecord& session, OpenTable& table, std::string
 
 // ---- Stored forms ---------------------------------------------------------
 
+namespace {
+
+// The digits of `scaled` / 10^decimals, lowest first, with the point before
+// the units digit and at least one digit before it; returns the count.
+template <class Unsigned>
+std::size_t WriteDigitsReversed(Unsigned scaled, int decimals, char* text) {
+    std::size_t n = 0;
+    int place = 0;
+    do {
+        if (place == decimals && decimals > 0) text[n++] = '.';
+        text[n++] = static_cast<char>('0' + static_cast<int>(scaled % 10));
+        scaled /= 10;
+        ++place;
+    } while (scaled != 0 || place <= decimals);
+    return n;
+}
+
+// The decimal text of a non-negative finite number rounded to `decimals`
+// places, exactly as "%.*f" writes it under the default rounding mode (the
+// exact binary value, ties to even), without the formatted print: the
+// number is m * 2^e, so m * 10^decimals / 2^-e is rounded as an integer.
+// False (nothing written) outside the range this covers (more than 18
+// decimals, or 2^64 and above); the caller then prints it.
+bool WriteFixed(double magnitude, int decimals, std::string& digits) {
+    if (decimals > 18 || !(magnitude < 18446744073709551616.0)) return false;
+    using Wide = unsigned __int128;
+    Wide power = 1;
+    for (int i = 0; i < decimals; ++i) power *= 10;
+    Wide scaled = 0;  // the number times 10^decimals, rounded
+    if (magnitude != 0) {
+        int exponent = 0;
+        const double fraction = std::frexp(magnitude, &exponent);  // [0.5, 1)
+        const auto mantissa = static_cast<uint64_t>(std::ldexp(fraction, 53));
+        const int shift = 53 - exponent;  // magnitude = mantissa / 2^shift
+        if (shift <= 0) {
+            scaled = (static_cast<Wide>(mantissa) << -shift) * power;
+        } else if (shift < 120) {
+            const Wide product = static_cast<Wide>(mantissa) * power;
+            scaled = product >> shift;
+            const Wide rest = product - (scaled << shift);
+            const Wide half = static_cast<Wide>(1) << (shift - 1);
+            if (rest > half || (rest == half && (scaled & 1) != 0)) ++scaled;
+        }
+        // A shift of 120 or more: the number is below 2^-67, and times
+        // 10^18 still below one half, so it rounds to 0.
+    }
+    char text[48];  // 2^64 * 10^18 has 39 digits
+    const std::size_t n = scaled <= UINT64_MAX
+                              ? WriteDigitsReversed(static_cast<uint64_t>(scaled), decimals, text)
+                              : WriteDigitsReversed(scaled, decimals, text);
+    digits.assign(text, n);
+    std::reverse(digits.begin(), digits.end());
+    return true;
+}
+
+}  // namespace
+
 std::string FormatNumber(double value, int width, int decimals) {
     if (decimals < 0) decimals = 0;
     if (decimals > 60) decimals = 60;
@@ -162,11 +224,17 @@ std::string FormatNumber(double value, int width, int decimals) {
         nudged = std::nextafter(value, HUGE_VAL);
     else if (value < 0)
         nudged = std::nextafter(value, -HUGE_VAL);
-    // The widest text: a sign, 309 digits, the point and 60 decimals.
-    char buffer[400];
-    const int n = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, nudged);
-    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) return std::string();
-    std::string digits(buffer, static_cast<std::size_t>(n));
+    std::string digits;
+    digits.reserve(24);
+    if (std::isfinite(nudged) && WriteFixed(std::fabs(nudged), decimals, digits)) {
+        if (std::signbit(nudged)) digits.insert(digits.begin(), '-');
+    } else {
+        // The widest text: a sign, 309 digits, the point and 60 decimals.
+        char buffer[400];
+        const int n = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, nudged);
+        if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) return std::string();
+        digits.assign(buffer, static_cast<std::size_t>(n));
+    }
     if (!digits.empty() && digits[0] == '-' &&
         digits.find_first_not_of("-0.") == std::string::npos)
         digits.erase(0, 1);

@@ -34,7 +34,7 @@ enum class ValuesForm { Add, Update };
 // One assignment.
 struct SetPair {
     enum class Kind {
-        Literal,     // add form: `text` is the value as given
+        Literal,     // add form: `literal` is the value as given
         Expression,  // update form: `atoms` is the parsed value expression
         Stored,      // made by the engine: `text` is the column's stored form
     };
@@ -43,6 +43,8 @@ struct SetPair {
     std::size_t position = 0;          // the column's place in the cursor's column map
     const ColumnDef* column = nullptr;
     std::string text;
+    // A part of the parsed expression text: valid as long as that text is.
+    std::string_view literal;
     AtomList atoms;
 };
 
@@ -50,7 +52,8 @@ using SetPairList = std::vector<SetPair>;
 
 // Parses a values expression against the cursor's visible columns; the
 // update form parses each value with ParseExpression against the cursor, so
-// the column atoms point into `table`. Messages:
+// the column atoms point into `table`, and the add form's literals point
+// into `text`. Messages:
 //   "Error adding row to \"<table>\" - \"=\" expected in set expression."
 //   "Column \"<name>\" does not exist in table \"<table>\"."
 //   the lookup's ambiguity message,

@@ -140,7 +140,9 @@ public:
     const FindResult& Result() const { return result_; }
     FindResult TakeResult() { return std::move(result_); }
 
-    bool Insert(const std::string& key, std::span<const uint32_t> rowRefs);
+    // `searched`: the PageStack already holds the path of a search for
+    // this key that found nothing.
+    bool Insert(const std::string& key, std::span<const uint32_t> rowRefs, bool searched = false);
     bool Remove(const std::string& key);
 
 private:
@@ -222,6 +224,7 @@ private:
     std::size_t topSearchElement_ = FoundPosition::kNone;
     std::vector<uint8_t> leftBuffer_;
     std::vector<uint8_t> rightBuffer_;
+    std::vector<uint8_t> runBuffer_;  // the entries of a split
 };
 
 bool BtreeOperation::ReadPage(int64_t position, uint8_t* bytes) {
@@ -421,17 +424,22 @@ bool BtreeOperation::Climb(std::size_t from, std::string_view key, bool forward)
 bool BtreeOperation::Split(BtreePage& full, uint32_t slot, const BtreeEntry& entry,
                            BtreeEntry& promoted) {
     const uint32_t d = g_.order;
-    std::vector<BtreeEntry> run;
-    run.reserve(g_.Slots() + 1);
-    for (uint32_t s = 1; s <= g_.Slots(); ++s) run.push_back(full.ReadEntry(s));
-    run.insert(run.begin() + std::min<uint32_t>(slot - 1, g_.Slots()), entry);
+    const std::size_t size = g_.EntrySize();
+    // The run as entry bytes: the full page's entries with the new one
+    // encoded in its place.
+    const uint32_t at = std::min<uint32_t>(slot - 1, g_.Slots());
+    runBuffer_.resize((g_.Slots() + 1) * size);
+    uint8_t* run = runBuffer_.data();
+    std::memcpy(run, full.EntryBytes(1), at * size);
+    EncodeBtreeEntry(entry, g_, run + at * size);
+    std::memcpy(run + (at + 1) * size, full.EntryBytes(at + 1), (g_.Slots() - at) * size);
 
     BtreePage added = Page(bt_.pageBuffer.data());
     added.FillEmpty();
-    for (uint32_t s = 1; s <= d; ++s) full.WriteEntry(s, run[s - 1]);
+    std::memcpy(full.EntryBytes(1), run, d * size);
     for (uint32_t s = d + 1; s <= g_.Slots(); ++s) full.ClearEntry(s);
-    promoted = run[d];
-    for (uint32_t s = 1; s <= d; ++s) added.WriteEntry(s, run[d + s]);
+    promoted = DecodeBtreeEntry(run + d * size, g_);
+    std::memcpy(added.EntryBytes(1), run + (d + 1) * size, d * size);
 
     uint32_t position = 0;
     if (!NewPagePosition(position)) return false;
@@ -453,8 +461,16 @@ bool BtreeOperation::Split(BtreePage& full, uint32_t slot, const BtreeEntry& ent
     return true;
 }
 
-bool BtreeOperation::Insert(const std::string& key, std::span<const uint32_t> rowRefs) {
-    if (!Search("=", key)) return false;
+bool BtreeOperation::Insert(const std::string& key, std::span<const uint32_t> rowRefs,
+                            bool searched) {
+    if (searched) {
+        // The copies on the stack are about to change.
+        bt_.pageStack.Forget();
+        bt_.foundPosition = {};
+        result_ = {};
+    } else if (!Search("=", key)) {
+        return false;
+    }
     if (result_.found) {
         Fail("Btree error - attempt to add a duplicate key " + Quoted(key) + ".");
         return false;
@@ -1037,6 +1053,11 @@ bool FindKey(SessionRecord& session, FileRecord& file, Btree& btree, std::string
         btree.foundPosition = {};
         return false;
     }
+    // A full-width key a unique tree does not hold: the descent went where
+    // an insert of it would go (no page matched it on the way down).
+    if (!found && btree.unique && key.size() == w &&
+        (trimmedAction == ":=" || trimmedAction == "="))
+        btree.pageStack.Remember(key, &file);
     result = operation.TakeResult();
     result.found = found;
     return true;
@@ -1053,6 +1074,19 @@ bool AddKey(SessionRecord& session, FileRecord& file, Btree& btree, std::string_
         return false;
     }
     return BtreeOperation(session, file, btree).Insert(stored, rowRefs);
+}
+
+bool AddKeyAfterFind(SessionRecord& session, FileRecord& file, Btree& btree, std::string_view key,
+                     std::span<const uint32_t> rowRefs) {
+    OpenForOperation open(file);
+    if (!Ready(session, btree, open)) return false;
+    std::string stored = StoredKey(btree, key);
+    if (AllBlanks(stored)) {
+        AppendError(session, "Btree error - attempt to add an empty key.");
+        return false;
+    }
+    const bool searched = btree.pageStack.Holds(stored, &file);
+    return BtreeOperation(session, file, btree).Insert(stored, rowRefs, searched);
 }
 
 bool DeleteKey(SessionRecord& session, FileRecord& file, Btree& btree, std::string_view key) {

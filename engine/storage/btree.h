@@ -46,11 +46,19 @@ struct BtreeKeyColumn {
 
 // The copies of the pages on the path of the last search, root first.
 // Buffers are kept for reuse between searches.
+//
+// The stack may also remember the stored key and the file of a search that
+// found nothing, so that an insert of that key can start from the path
+// instead of searching again (AddKeyAfterFind). Clearing the stack, as every
+// search does first, forgets it.
 class PageStack {
 public:
     std::size_t Size() const { return size_; }
     bool Empty() const { return size_ == 0; }
-    void Clear() { size_ = 0; }
+    void Clear() {
+        size_ = 0;
+        Forget();
+    }
     // A new element of `pageSize` bytes at the top.
     uint8_t* Push(std::size_t pageSize);
     void Pop() {
@@ -61,11 +69,25 @@ public:
     void Release() {
         pages_.clear();
         size_ = 0;
+        Forget();
     }
+
+    // The path is that of a search for `storedKey` in `file` that found
+    // nothing (the insert position of the key).
+    void Remember(std::string_view storedKey, const FileRecord* file) {
+        searchedKey_.assign(storedKey);
+        searchedFile_ = file;
+    }
+    bool Holds(std::string_view storedKey, const FileRecord* file) const {
+        return searchedFile_ && searchedFile_ == file && size_ > 0 && searchedKey_ == storedKey;
+    }
+    void Forget() { searchedFile_ = nullptr; }
 
 private:
     std::vector<std::vector<uint8_t>> pages_;
     std::size_t size_ = 0;
+    std::string searchedKey_;
+    const FileRecord* searchedFile_ = nullptr;
 };
 
 // The PageStack element and slot of the key the last FindKey settled on.
@@ -174,6 +196,15 @@ bool FindKey(SessionRecord& session, FileRecord& file, Btree& btree, std::string
 // blanks, a longer one cut) with its row references (fewer than r: zeros).
 bool AddKey(SessionRecord& session, FileRecord& file, Btree& btree, std::string_view key,
             std::span<const uint32_t> rowRefs);
+
+// AddKey for the key of the last FindKey on this descriptor and file, made
+// with the key's full width on a unique tree and finding nothing: the insert
+// takes over that search's path instead of descending again. The caller
+// promises that nothing has written the file since that search (the
+// descriptor's own operations forget the path themselves); in any other
+// case this is AddKey.
+bool AddKeyAfterFind(SessionRecord& session, FileRecord& file, Btree& btree, std::string_view key,
+                     std::span<const uint32_t> rowRefs);
 
 // Removes a key (padded or cut to w bytes as for AddKey).
 bool DeleteKey(SessionRecord& session, FileRecord& file, Btree& btree, std::string_view key);

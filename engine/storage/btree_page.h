@@ -121,8 +121,9 @@ public:
     }
     bool IsEmptyEntry(uint32_t slot) const {
         const uint8_t* key = EntryBytes(slot);
-        // Most used keys do not begin with a blank.
-        if (g_.keyWidth > 0 && key[0] != ' ') return false;
+        // Most used keys do not begin with a blank, and right-aligned
+        // numbers and RowRefs do not end with one.
+        if (g_.keyWidth > 0 && (key[0] != ' ' || key[g_.keyWidth - 1] != ' ')) return false;
         return IsBlankKey(key);
     }
     uint32_t RightChild(uint32_t slot) const { return LoadLe32(EntryBytes(slot) + g_.keyWidth); }
