@@ -145,6 +145,10 @@ public:
         static auto* use = new std::list<std::pair<std::string, DOSFILE>>();
         return *use;
     }
+    static uint64_t& ChangeCount() {
+        static uint64_t count = 0;
+        return count;
+    }
     static uint64_t& BlockBytes() {
         static uint64_t bytes = 0;
         return bytes;
@@ -225,11 +229,13 @@ public:
     }
 
     static void Truncated(const FileRecord& self) {
+        ++ChangeCount();
         ForEachOpen(self.identity_, &self, [](FileRecord& r) { r.size_ = 0; });
         DropBlocks(self.identity_);
     }
 
     static void Refresh(const std::string& identity) {
+        ++ChangeCount();
         ForEachOpen(identity, nullptr, [](FileRecord& r) {
             int64_t size = 0;
             if (DosFileSize(r.file_, &size) == DOSERR_NONE) r.size_ = size;
@@ -238,6 +244,7 @@ public:
     }
 
     static void CloseAll(const std::string& identity) {
+        ++ChangeCount();
         ForEachOpen(identity, nullptr, [](FileRecord& r) { r.Close(); });
         auto it = States().find(identity);
         if (it == States().end()) return;
@@ -418,6 +425,7 @@ public:
     // they touch take them (a block that would have to grow past a gap is
     // dropped).
     static void Written(FileLayerState& s, int64_t position, const uint8_t* bytes, uint64_t count) {
+        ++ChangeCount();
         s.written = true;
         s.windowSize = 0;
         if (s.blocks.empty() || count == 0) return;
@@ -449,6 +457,7 @@ public:
     // block could not be read or made.
     static bool Hold(FileRecord& record, int64_t position, const uint8_t* bytes, uint32_t count) {
         FileLayerState& s = *record.state_;
+        ++ChangeCount();
         s.windowSize = 0;
         if (s.dirtyBlocks == 0) s.diskSize = record.size_;
         const int64_t end = position + static_cast<int64_t>(count);
@@ -559,6 +568,7 @@ public:
 
     // A write that failed may have put any part of its bytes on the disk.
     static void WriteFailed(FileLayerState& s, int64_t position, uint64_t count) {
+        ++ChangeCount();
         s.written = true;
         s.windowSize = 0;
         const int64_t end = position + static_cast<int64_t>(count);
@@ -570,6 +580,10 @@ public:
 };
 
 void RefreshOpenFileRecords(const std::string& identity) { FileRecordRegistry::Refresh(identity); }
+
+uint64_t FileChangeCount() { return FileRecordRegistry::ChangeCount(); }
+
+void PendingWritesChanged() { ++FileRecordRegistry::ChangeCount(); }
 
 void CloseOpenFileRecords(const std::string& identity) { FileRecordRegistry::CloseAll(identity); }
 
@@ -654,6 +668,7 @@ bool FileRecord::Open() {
         DosSeek(f, 0, DOS_SEEK_SET, &at);
         size = st.st_size;
     } else {
+        ++FileRecordRegistry::ChangeCount();  // it may be another file than before
         if (DosOpen(path_.c_str(), DOS_OPEN_READWRITE, &f) != DOSERR_NONE) return false;
         if (DosFileSize(f, &size) != DOSERR_NONE) {
             DosClose(f);
@@ -848,6 +863,7 @@ bool FileRecord::WriteAt(SessionRecord& session, int64_t position, const void* b
             }
         }
         if (position == -1) position = position_;
+        ++FileRecordRegistry::ChangeCount();
         if (!LogWrite(session, *this, position, bytes, count)) return false;
         position_ = position + count;
         return true;

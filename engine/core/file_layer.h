@@ -199,6 +199,15 @@ std::string FileIdentity(std::string_view dosPath);
 // commit and journal recovery, which write the files through their own
 // handles.
 void RefreshOpenFileRecords(const std::string& identity);
+// A count that changes whenever what any file reads as may have changed: a
+// write through the layer (to a file or to the pending-write log), a commit,
+// a truncation, an erase, rename or replace, a file opened afresh. What was
+// read while it stayed the same still holds (for caches above the layer).
+uint64_t FileChangeCount();
+// For the pending-write log: pending writes were dropped or put back (a
+// rollback, a discarded transaction, a failed call undone).
+void PendingWritesChanged();
+
 // Closes every open record of the file, so that no descriptor outlives an
 // erase or rename of it (a record opens again at its next use).
 void CloseOpenFileRecords(const std::string& identity);
