@@ -2,6 +2,11 @@
 
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vn::engine {
 
@@ -77,6 +82,41 @@ bool PieceAt(std::string_view text, std::size_t at, std::string_view piece) {
     return true;
 }
 
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Without regard to case, the first position in [from, last] where the two
+// letters a and b (upper case) follow each other and the piece matches. A
+// letter with bit 5 set is its lower case and no other byte is, so one test
+// per byte covers both cases. Sixteen positions at a time where SSE2 is
+// there.
+std::size_t FindLetterPairUpper(std::string_view text, std::size_t from, std::size_t last,
+                                std::string_view piece) {
+    const auto lowerA = static_cast<unsigned char>(piece[0] | 0x20);
+    const auto lowerB = static_cast<unsigned char>(piece[1] | 0x20);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i bit5 = _mm_set1_epi8(0x20);
+    const __m128i wantA = _mm_set1_epi8(static_cast<char>(lowerA));
+    const __m128i wantB = _mm_set1_epi8(static_cast<char>(lowerB));
+    // Positions i .. i + 15 need bytes up to i + 16.
+    for (; i + 16 <= last; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 1));
+        const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, bit5), wantA),
+                                           _mm_cmpeq_epi8(_mm_or_si128(b, bit5), wantB));
+        for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(both)); mask != 0; mask &= mask - 1) {
+            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
+            if (PieceAt<Upper>(text, at, piece)) return at;
+        }
+    }
+#endif
+    for (; i <= last; ++i)
+        if ((bytes[i] | 0x20) == lowerA && (bytes[i + 1] | 0x20) == lowerB && PieceAt<Upper>(text, i, piece))
+            return i;
+    return kNone;
+}
+
 // The first position in [from, end - |piece|] where the piece matches, or
 // kNone. A piece that begins with a character other than '?' is looked for
 // by that character first.
@@ -85,6 +125,10 @@ std::size_t FindPiece(std::string_view text, std::size_t from, std::size_t end,
                       std::string_view piece) {
     if (from + piece.size() > end) return kNone;
     const std::size_t lastStart = end - piece.size();
+    if constexpr (std::is_same_v<Fold, Upper>) {
+        if (piece.size() >= 2 && IsLetter(piece[0]) && IsLetter(piece[1]))
+            return FindLetterPairUpper(text, from, lastStart, piece);
+    }
     if (piece[0] == '?') {
         for (std::size_t i = from; i <= lastStart; ++i)
             if (PieceAt<Fold>(text, i, piece)) return i;

@@ -92,6 +92,40 @@ TEST(LikeMatchTrimmedTest, AgreesWithTheGeneralMatchOnRandomCases) {
     }
 }
 
+// A plain recursive matcher, written without the matchers' searches.
+bool Reference(const std::string& text, std::size_t t, const std::string& pattern, std::size_t p) {
+    if (p == pattern.size()) return t == text.size();
+    if (pattern[p] == '*') {
+        for (std::size_t k = t; k <= text.size(); ++k)
+            if (Reference(text, k, pattern, p + 1)) return true;
+        return false;
+    }
+    if (t == text.size()) return false;
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    return (pattern[p] == '?' || upper(pattern[p]) == upper(text[t])) && Reference(text, t + 1, pattern, p + 1);
+}
+
+// Long texts, so that the letter-pair search runs its sixteen-at-a-time
+// part, with bytes next to the letters' codes.
+TEST(LikeMatchTrimmedTest, AgreesWithAPlainMatcherOnLongTexts) {
+    std::mt19937 random(99);
+    const std::string textAlphabet = "gGiInN@`![{ ";
+    const std::string patternPieces[] = {"GI", "gin", "iN", "G?N", "NG", "I", "@G", "[I"};
+    for (int i = 0; i < 20000; ++i) {
+        std::string text(std::uniform_int_distribution<int>(0, 70)(random), ' ');
+        for (char& c : text) c = textAlphabet[random() % textAlphabet.size()];
+        std::string pattern = i % 4 ? "*" : "";
+        for (int k = std::uniform_int_distribution<int>(1, 2)(random); k > 0; --k)
+            pattern += patternPieces[random() % std::size(patternPieces)] + "*";
+        if (i % 5 == 0) pattern.pop_back();
+        std::string trimmed = text;
+        while (!trimmed.empty() && static_cast<unsigned char>(trimmed.back()) <= 32) trimmed.pop_back();
+        const bool expected = Reference(trimmed, 0, pattern, 0);
+        ASSERT_EQ(WildcardMatchUpperTrimmed(text, pattern), expected) << "\"" << text << "\" " << pattern;
+        ASSERT_EQ(WildcardMatchUpper(trimmed, pattern), expected) << "\"" << trimmed << "\" " << pattern;
+    }
+}
+
 // The letter search of the pieces: both cases, repeated near misses.
 TEST(LikeMatchTrimmedTest, PiecesFoundInBothCasesAfterNearMisses) {
     const std::string text = std::string(300, 'g') + "Gi" + std::string(50, 'G') + "gIn" +
