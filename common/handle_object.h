@@ -24,6 +24,7 @@
 
 #include <win/kernel.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -63,14 +64,39 @@ inline std::unordered_map<const void*, HGLOBAL>& LiveHandleObjects() {
     return *live;
 }
 
+// Handles found live recently, so that a handle checked on every call is
+// looked up in the registry once: an entry holds while no handle object of
+// this library was made or freed since.
+struct HandleMemo {
+    HGLOBAL handle = 0;
+    const void* object = nullptr;
+    uint64_t generation = 0;
+};
+constexpr std::size_t kHandleMemos = 64;
+
+inline uint64_t& HandleGeneration() {
+    static uint64_t generation = 1;
+    return generation;
+}
+
+inline HandleMemo& HandleMemoOf(HGLOBAL h) {
+    static HandleMemo memos[kHandleMemos];
+    return memos[h % kHandleMemos];
+}
+
 // Reads the block behind h when it is a handle block of this library.
 inline bool ReadHandleBlock(HGLOBAL h, HandleBlock* block) {
     if (h == 0 || !PlatformGlobalRead(h, block, sizeof(HandleBlock)) ||
         block->magic != kHandleBlockMagic)
         return false;
+    HandleMemo& memo = HandleMemoOf(h);
+    if (memo.handle == h && memo.object == block->object && memo.generation == HandleGeneration())
+        return true;
     auto& live = LiveHandleObjects();
     auto it = live.find(block->object);
-    return it != live.end() && it->second == h;
+    if (it == live.end() || it->second != h) return false;
+    memo = HandleMemo{h, block->object, HandleGeneration()};
+    return true;
 }
 
 template <class T>
@@ -86,6 +112,7 @@ template <class T, class... Args>
 HandleObject<T> NewHandleObject(Args&&... args) {
     HandleObject<T> result;
     auto& live = detail::LiveHandleObjects();
+    ++detail::HandleGeneration();
     T* object = nullptr;
     try {
         object = new T(std::forward<Args>(args)...);
@@ -133,6 +160,7 @@ inline bool FreeHandleObject(HGLOBAL h) {
     HandleBlock block;
     if (!detail::ReadHandleBlock(h, &block)) return false;
     if (GlobalFree(h) != 0) return false;
+    ++detail::HandleGeneration();
     detail::LiveHandleObjects().erase(block.object);
     block.destroy(block.object);
     return true;
