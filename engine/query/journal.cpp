@@ -270,6 +270,73 @@ bool Apply(SessionRecord* session, OpenJournal& journal, std::vector<std::string
     return true;
 }
 
+enum class TailState { kPresent, kMissing, kUnreadable };
+
+// Whether the files of a journal hold every appended byte its tail records
+// name. A file that no longer exists is skipped, as Apply skips it.
+TailState CheckTails(const OpenJournal& journal) {
+    const JournalContents& c = journal.contents;
+    std::vector<uint8_t> buffer;
+    for (const JournalTail& t : c.tails) {
+        const std::string path = journal.dosDirectory + c.fileNames[t.file];
+        if (!DosFileExists(path.c_str())) continue;
+        DOSFILE f = 0;
+        if (DosOpen(path.c_str(), DOS_OPEN_READ, &f) != DOSERR_NONE) return TailState::kUnreadable;
+        TailState state = TailState::kPresent;
+        int64_t size = 0;
+        if (DosFileSize(f, &size) != DOSERR_NONE) {
+            state = TailState::kUnreadable;
+        } else if (size < t.end) {
+            state = TailState::kMissing;
+        } else {
+            buffer.resize(static_cast<std::size_t>(std::min<int64_t>(kCopyChunk, t.end - t.oldSize)));
+            uint32_t crc = 0;
+            int64_t at = 0;
+            if (DosSeek(f, t.oldSize, DOS_SEEK_SET, &at) != DOSERR_NONE) state = TailState::kUnreadable;
+            for (int64_t done = t.oldSize; state == TailState::kPresent && done < t.end;) {
+                const uint32_t n =
+                    static_cast<uint32_t>(std::min<int64_t>(t.end - done, static_cast<int64_t>(buffer.size())));
+                uint32_t got = 0;
+                if (DosRead(f, buffer.data(), n, &got) != DOSERR_NONE || got != n) {
+                    state = TailState::kUnreadable;
+                    break;
+                }
+                crc = Crc32(crc, buffer.data(), n);
+                done += n;
+            }
+            if (state == TailState::kPresent && crc != t.crc) state = TailState::kMissing;
+        }
+        DosClose(f);
+        if (state != TailState::kPresent) return state;
+    }
+    return TailState::kPresent;
+}
+
+// Cuts each file with a tail record back to its old size and flushes it.
+bool CutTails(SessionRecord* session, const OpenJournal& journal, std::vector<std::string>& touched) {
+    const JournalContents& c = journal.contents;
+    for (const JournalTail& t : c.tails) {
+        const std::string path = journal.dosDirectory + c.fileNames[t.file];
+        if (!DosFileExists(path.c_str())) continue;
+        DOSFILE f = 0;
+        if (DosOpen(path.c_str(), DOS_OPEN_READWRITE, &f) != DOSERR_NONE) {
+            Say(session, kFileNotFound);
+            return false;
+        }
+        touched.push_back(FileIdentity(path));
+        int64_t size = 0;
+        bool ok = DosFileSize(f, &size) == DOSERR_NONE;
+        if (ok && size > t.oldSize) ok = DosTruncate(f, t.oldSize) == DOSERR_NONE;
+        if (ok) ok = DosFlush(f) == DOSERR_NONE;
+        DosClose(f);
+        if (!ok) {
+            Say(session, kDiskWriteError);
+            return false;
+        }
+    }
+    return true;
+}
+
 enum class Outcome { kNone, kDiscarded, kApplied, kFailed };
 
 // The recovery rules of journal.h for the journal of one DOS directory.
@@ -319,7 +386,33 @@ Outcome Recover(SessionRecord* session, const std::string& dosDirectory) {
         set.push_back(std::move(other));
     }
 
-    std::vector<std::string> touched;  // rule 2
+    std::vector<std::string> touched;
+    bool tailsPresent = true;  // rule 5
+    for (const OpenJournal& journal : set) {
+        TailState state = CheckTails(journal);
+        if (state == TailState::kUnreadable) return failed(kReadError);
+        if (state == TailState::kMissing) {
+            tailsPresent = false;
+            break;
+        }
+    }
+    if (!tailsPresent) {
+        for (const OpenJournal& journal : set)
+            if (!CutTails(session, journal, touched)) {
+                for (const std::string& identity : touched) RefreshOpenFileRecords(identity);
+                Say(session, "Could not complete the commit recorded in \"" + path + "\".");
+                return Outcome::kFailed;
+            }
+        for (OpenJournal& journal : set) {
+            DosClose(journal.file);
+            journal.file = 0;
+            Erase(journal.path);
+        }
+        for (const std::string& identity : touched) RefreshOpenFileRecords(identity);
+        return Outcome::kDiscarded;
+    }
+
+    // rule 2
     for (OpenJournal& journal : set)
         if (!Apply(session, journal, touched)) {
             for (const std::string& identity : touched) RefreshOpenFileRecords(identity);
@@ -379,16 +472,35 @@ bool CompleteOutstandingJournals(SessionRecord* session) {
     return true;
 }
 
-bool CommitJournals::Write(SessionRecord& session, const std::vector<PendingFileWrites*>& files) {
+bool CommitJournals::CompleteWaiting(SessionRecord& session,
+                                     const std::vector<PendingFileWrites*>& files) {
+    JournalState& state = State();
+    for (const PendingFileWrites* file : files) {
+        if (file->extents.Empty()) continue;
+        std::string key = KeyOfIdentity(file->identity);
+        if (state.checked.count(key)) continue;
+        if (Recover(&session, DosDirectoryOf(file->dosPath)) == Outcome::kFailed) return false;
+        state.checked.insert(key);
+    }
+    return true;
+}
+
+bool CommitJournals::Write(SessionRecord& session, const std::vector<PendingFileWrites*>& files,
+                           const std::vector<JournalTail>& tails) {
     struct Group {
         std::string dosDirectory;
         std::string key;
         std::vector<JournalFileImage> files;
+        // Tail records with their index in this journal; reserved whole, as
+        // the images point into it.
+        std::vector<JournalTail> tails;
     };
     std::vector<Group> groups;
+    groups.reserve(files.size());
     std::vector<JournalDirectory> directories;
     JournalState& state = State();
-    for (const PendingFileWrites* file : files) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const PendingFileWrites* file = files[i];
         if (file->extents.Empty()) continue;
         std::string key = KeyOfIdentity(file->identity);
         auto group = std::find_if(groups.begin(), groups.end(),
@@ -400,12 +512,20 @@ bool CommitJournals::Write(SessionRecord& session, const std::vector<PendingFile
                 AppendError(session, kDiskWriteError);
                 return false;
             }
-            groups.push_back(Group{dos, key, {}});
+            groups.push_back(Group{dos, key, {}, {}});
+            groups.back().tails.reserve(files.size());
             directories.push_back(JournalDirectory{dos, host});
             group = std::prev(groups.end());
         }
         std::string name = file->dosPath.substr(DosDirectoryOf(file->dosPath).size());
-        group->files.push_back(JournalFileImage{name, &file->extents});
+        const JournalTail* tail = nullptr;
+        if (i < tails.size() && tails[i].end > 0) {
+            JournalTail t = tails[i];
+            t.file = static_cast<uint16_t>(group->files.size());
+            group->tails.push_back(t);
+            tail = &group->tails.back();
+        }
+        group->files.push_back(JournalFileImage{name, &file->extents, tail});
     }
     if (groups.empty()) return true;
 

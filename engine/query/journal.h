@@ -20,6 +20,12 @@
 //      touched) or it had finished applying and was removing its journals.
 //   4. A journal that cannot be read, or a complete set that cannot be
 //      applied, is left as it is and the recovery fails.
+//   5. A complete set whose journals have tail records (a commit that wrote
+//      its appended bytes straight to the files, see transaction_commit.cpp)
+//      is applied only when every file still exists with all its appended
+//      bytes (their CRC-32); otherwise the commit never got as far as
+//      overwriting anything, and each file with a tail is cut back to its
+//      old size and flushed before the journals are erased.
 //
 // Each directory is checked once per process, when the first file in it is
 // opened (FileRecord::Open) or when a catalog open names it
@@ -32,6 +38,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/query/journal_format.h"
 
 namespace vn::engine {
 
@@ -60,7 +68,16 @@ public:
     // flushed and renamed into place. False with "Disk write error." (or the
     // recovery's message) when any of it fails: the journals written so far
     // are erased and no table file has been touched.
-    bool Write(SessionRecord& session, const std::vector<PendingFileWrites*>& files);
+    //
+    // tails, when given, runs beside files: a file whose entry has an end
+    // above 0 gets a tail record, and only its bytes below the old size are
+    // journalled (the caller writes the rest straight to the file).
+    // Completes the journals waiting in the directories of the files (their
+    // commits came first); Write does it too, but the sizes of the files
+    // are only known after it. False with the recovery's messages.
+    bool CompleteWaiting(SessionRecord& session, const std::vector<PendingFileWrites*>& files);
+    bool Write(SessionRecord& session, const std::vector<PendingFileWrites*>& files,
+               const std::vector<JournalTail>& tails = {});
     // Erases the journals once every file has been applied and flushed.
     void Remove();
     // Leaves the journals for recovery: the commit failed while applying.
@@ -75,7 +92,10 @@ private:
 };
 
 // Testing: the steps of a commit at which a hook may stop the process.
-enum class CommitStage { kJournalsWritten, kFilesApplied };
+// kTailsWritten comes only in a commit that writes appended bytes straight
+// to the files: after kJournalsWritten such a commit is not yet decided (the
+// next open cuts the files back), after kTailsWritten it is.
+enum class CommitStage { kJournalsWritten, kTailsWritten, kFilesApplied };
 void SetCommitStageHook(void (*hook)(CommitStage stage));
 void RunCommitStageHook(CommitStage stage);
 // Testing: forgets which directories were checked and which journals are

@@ -19,6 +19,15 @@
 //   ...     ...   m file records:
 //                   1  n, length of the name (1 to 255)
 //                   n  the DOS file name within this journal's directory
+//   ...     ...   tail records, none or one per file (only a commit that
+//                 wrote a file's appended bytes straight to it has them):
+//                   1  tag "T"
+//                   2  file index (0 to m - 1)
+//                   8  the file's size before the commit
+//                   8  the end of the appended bytes (above the old size,
+//                      at most 2^48)
+//                   4  CRC-32 of the file's bytes from the old size to that
+//                      end
 //   ...     ...   extent records, as many as the commit record says:
 //                   1  tag "E"
 //                   2  file index (0 to m - 1)
@@ -34,10 +43,17 @@
 //
 // The file ends exactly after the commit record. A journal is complete only
 // when every field checks out; anything else (a file cut short at any
-// length, a changed byte, trailing bytes, a name with a separator) is an
-// incomplete journal and is discarded, never applied.
+// length, a changed byte, trailing bytes, a name with a separator, an extent
+// of a file with a tail record reaching its old size) is an incomplete
+// journal and is discarded, never applied.
+//
+// A file with a tail record has its extents below the old size here and its
+// appended bytes in the file itself: recovery applies the extents only when
+// those bytes are all there (the CRC says so), and otherwise cuts the file
+// back to its old size (journal.h).
 #include "engine/query/journal_format.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vn::engine {
@@ -48,6 +64,8 @@ constexpr char kMagic[8] = {'V', 'N', 'J', 'R', 'N', 'L', '0', '1'};
 constexpr char kEndMagic[8] = {'V', 'N', 'J', 'E', 'N', 'D', '0', '1'};
 constexpr uint8_t kExtentTag = 'E';
 constexpr uint8_t kCommitTag = 'C';
+constexpr uint8_t kTailTag = 'T';
+constexpr std::size_t kTailRecordSize = 1 + 2 + 8 + 8 + 4;
 constexpr std::size_t kHeaderSize = 24;
 constexpr std::size_t kExtentHeaderSize = 1 + 2 + 8 + 4;
 constexpr std::size_t kCommitRecordSize = 1 + 4 + 8 + 4 + 8;
@@ -164,6 +182,15 @@ private:
     bool failed_ = false;
 };
 
+// How many bytes of an extent the journal holds: all of them, or for a file
+// with a tail those below its old size.
+std::size_t JournalledLength(const JournalFileImage& f, int64_t position, std::size_t size) {
+    if (!f.tail) return size;
+    if (position >= f.tail->oldSize) return 0;
+    return static_cast<std::size_t>(
+        std::min<int64_t>(static_cast<int64_t>(size), f.tail->oldSize - position));
+}
+
 }  // namespace
 
 uint32_t Crc32(uint32_t crc, const void* data, std::size_t size) {
@@ -217,13 +244,20 @@ bool EncodeJournal(uint64_t transactionId, const std::vector<JournalDirectory>& 
     for (const JournalFileImage& f : files) {
         if (!IsPlainFileName(f.name) || !f.extents) return false;
         size += 1 + f.name.size();
+        if (f.tail) {
+            if (f.tail->oldSize < 0 || f.tail->end <= f.tail->oldSize ||
+                f.tail->end > kJournalMaxPosition)
+                return false;
+            size += kTailRecordSize;
+        }
         for (const auto& [position, bytes] : f.extents->Extents()) {
             if (position < 0 || position + static_cast<int64_t>(bytes.size()) > kJournalMaxPosition)
                 return false;
-            uint64_t pieces = (bytes.size() + kJournalMaxExtentLength - 1) / kJournalMaxExtentLength;
+            const std::size_t length = JournalledLength(f, position, bytes.size());
+            uint64_t pieces = (length + kJournalMaxExtentLength - 1) / kJournalMaxExtentLength;
             extentCount += pieces;
-            byteTotal += bytes.size();
-            size += pieces * kExtentHeaderSize + bytes.size();
+            byteTotal += length;
+            size += pieces * kExtentHeaderSize + length;
         }
     }
     if (extentCount > UINT32_MAX) return false;
@@ -247,9 +281,19 @@ bool EncodeJournal(uint64_t transactionId, const std::vector<JournalDirectory>& 
         PutBytes(out, f.name.data(), f.name.size());
     }
     for (std::size_t i = 0; i < files.size(); ++i) {
+        if (const JournalTail* tail = files[i].tail) {
+            out.push_back(kTailTag);
+            Put(out, i, 2);
+            Put(out, static_cast<uint64_t>(tail->oldSize), 8);
+            Put(out, static_cast<uint64_t>(tail->end), 8);
+            Put(out, tail->crc, 4);
+        }
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
         for (const auto& [position, bytes] : files[i].extents->Extents()) {
-            for (std::size_t done = 0; done < bytes.size();) {
-                std::size_t n = std::min<std::size_t>(bytes.size() - done, kJournalMaxExtentLength);
+            const std::size_t length = JournalledLength(files[i], position, bytes.size());
+            for (std::size_t done = 0; done < length;) {
+                std::size_t n = std::min<std::size_t>(length - done, kJournalMaxExtentLength);
                 out.push_back(kExtentTag);
                 Put(out, i, 2);
                 Put(out, static_cast<uint64_t>(position) + done, 8);
@@ -310,6 +354,22 @@ JournalCheck DecodeJournal(JournalSource& source, JournalContents& contents) {
         uint8_t tag = 0;
         if (!in.Take(&tag, 1)) return fail();
         if (tag == kCommitTag) break;
+        if (tag == kTailTag) {
+            uint64_t file = 0, oldSize = 0, end = 0, crc = 0;
+            if (!in.TakeInt(file, 2) || !in.TakeInt(oldSize, 8) || !in.TakeInt(end, 8) ||
+                !in.TakeInt(crc, 4))
+                return fail();
+            if (file >= m || end <= oldSize || end > static_cast<uint64_t>(kJournalMaxPosition) ||
+                !contents.extents.empty())
+                return JournalCheck::kIncomplete;
+            for (const JournalTail& t : contents.tails)
+                if (t.file == file) return JournalCheck::kIncomplete;
+            contents.tails.push_back(JournalTail{static_cast<uint16_t>(file),
+                                                 static_cast<int64_t>(oldSize),
+                                                 static_cast<int64_t>(end),
+                                                 static_cast<uint32_t>(crc)});
+            continue;
+        }
         if (tag != kExtentTag) return JournalCheck::kIncomplete;
         uint64_t file = 0, position = 0, length = 0;
         if (!in.TakeInt(file, 2) || !in.TakeInt(position, 8) || !in.TakeInt(length, 4))
@@ -319,6 +379,9 @@ JournalCheck DecodeJournal(JournalSource& source, JournalContents& contents) {
             position + length > static_cast<uint64_t>(kJournalMaxPosition) ||
             length > in.remaining())
             return JournalCheck::kIncomplete;
+        for (const JournalTail& t : contents.tails)
+            if (t.file == file && position + length > static_cast<uint64_t>(t.oldSize))
+                return JournalCheck::kIncomplete;
         JournalExtent extent{static_cast<uint16_t>(file), static_cast<int64_t>(position),
                              static_cast<uint32_t>(length), in.offset()};
         if (!in.Take(nullptr, length)) return fail();

@@ -33,10 +33,24 @@ struct JournalDirectory {
     std::string hostDirectory;  // absolute host path, no trailing "/" (except the root)
 };
 
+// The bytes a commit appended to a file straight, before its journal was
+// decided: the file had oldSize bytes, the commit wrote [oldSize, end), and
+// crc is the CRC-32 of the file's bytes there once written (gaps the
+// pending writes left read as zeros).
+struct JournalTail {
+    uint16_t file = 0;  // index into the journal's files
+    int64_t oldSize = 0;
+    int64_t end = 0;
+    uint32_t crc = 0;
+};
+
 // One file of the journal's directory and its pending extents.
 struct JournalFileImage {
     std::string name;  // the DOS file name within the directory
     const ExtentMap* extents = nullptr;
+    // With a tail: only the bytes below tail->oldSize are journalled, the
+    // rest went straight to the file (the record says where and what).
+    const JournalTail* tail = nullptr;
 };
 
 // The whole journal. False when it does not fit the format's limits.
@@ -77,6 +91,8 @@ struct JournalContents {
     std::vector<JournalDirectory> directories;
     std::vector<std::string> fileNames;
     std::vector<JournalExtent> extents;
+    // At most one per file; no extent of such a file reaches its old size.
+    std::vector<JournalTail> tails;
 };
 
 enum class JournalCheck {

@@ -135,12 +135,20 @@ int64_t ExtentMap::End() const {
     return extents_.empty() ? 0 : EndOf(std::prev(extents_.end()));
 }
 
-const PendingFileWrites* PendingWriteLog::Find(const std::string& identity) const {
-    if (last_ && last_->identity == identity) return last_;
+PendingFileWrites* PendingWriteLog::Find(const std::string& identity) const {
+    for (PendingFileWrites* file : found_)
+        if (file && file->identity == identity) return file;
     auto it = files_.find(identity);
     if (it == files_.end()) return nullptr;
-    last_ = it->second.get();
-    return last_;
+    PendingFileWrites* file = it->second.get();
+    found_[nextFound_] = file;
+    nextFound_ = (nextFound_ + 1) % found_.size();
+    return file;
+}
+
+void PendingWriteLog::ForgetFound(const PendingFileWrites* file) {
+    for (PendingFileWrites*& f : found_)
+        if (f == file) f = nullptr;
 }
 
 bool PendingWriteLog::Add(const std::string& identity, const std::string& dosPath,
@@ -150,8 +158,8 @@ bool PendingWriteLog::Add(const std::string& identity, const std::string& dosPat
     PendingFileWrites* file = nullptr;
     bool created = false;
     try {
-        auto it = files_.find(identity);
-        if (it == files_.end()) {
+        file = Find(identity);
+        if (!file) {
             auto made = std::make_unique<PendingFileWrites>();
             made->identity = identity;
             made->dosPath = dosPath;
@@ -160,8 +168,6 @@ bool PendingWriteLog::Add(const std::string& identity, const std::string& dosPat
             files_.emplace(identity, std::move(made));
             order_.push_back(file);
             created = true;
-        } else {
-            file = it->second.get();
         }
     } catch (const std::bad_alloc&) {
         return false;
@@ -170,7 +176,7 @@ bool PendingWriteLog::Add(const std::string& identity, const std::string& dosPat
     if (!file->extents.Write(position, static_cast<const uint8_t*>(bytes), count, budget)) {
         if (created) {
             order_.pop_back();
-            if (last_ == file) last_ = nullptr;
+            ForgetFound(file);
             files_.erase(identity);
         }
         return false;
@@ -201,7 +207,8 @@ int64_t PendingWriteLog::End(const std::string& identity) const {
 }
 
 void PendingWriteLog::Clear() {
-    last_ = nullptr;
+    found_.fill(nullptr);
+    nextFound_ = 0;
     order_.clear();
     files_.clear();
     bytes_ = 0;

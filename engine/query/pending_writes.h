@@ -15,6 +15,7 @@
 // them in that order.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -83,11 +84,17 @@ public:
     void Clear();
 
 private:
-    const PendingFileWrites* Find(const std::string& identity) const;
+    // The file's pending writes, null when none; through the cache below.
+    PendingFileWrites* Find(const std::string& identity) const;
+
+    // Forgets a file in the cache of files found last.
+    void ForgetFound(const PendingFileWrites* file);
 
     std::unordered_map<std::string, std::unique_ptr<PendingFileWrites>> files_;
-    // The file found last: reads of one file follow each other.
-    mutable const PendingFileWrites* last_ = nullptr;
+    // The files found last: an operation moves between a few files (a table
+    // and its indexes), so most look-ups end here without hashing a path.
+    mutable std::array<PendingFileWrites*, 4> found_{};
+    mutable std::size_t nextFound_ = 0;
     std::vector<PendingFileWrites*> order_;
     uint64_t bytes_ = 0;
 };

@@ -58,6 +58,13 @@ void DiscardTransaction(SessionRecord& session);
 // leaving the B-tree descriptors alone: the files now hold what they say.
 void EndCommittedTransaction(SessionRecord& session);
 
+// A commit that appends at least this many bytes beyond its files' sizes
+// writes them straight to the files instead of journalling them
+// (transaction_commit.cpp); 1 MiB unless set. Tests lower it to take that
+// path with small files; 0 restores the default.
+void SetDirectTailBytes(uint64_t bytes);
+uint64_t DirectTailBytes();
+
 // The implicit transaction of one row-writing call: begun only when the
 // session has none open, committed when the work succeeded and rolled back
 // when it failed; inside an open transaction it only adds to it.
