@@ -36,6 +36,7 @@
 
 #include "engine/core/catalog.h"
 #include "engine/core/error_text.h"
+#include "engine/core/file_layer.h"
 #include "engine/core/session.h"
 #include "engine/core/table_def.h"
 #include "engine/core/table_file.h"
@@ -80,8 +81,10 @@ bool CheckTableFile(SessionRecord& session, CatalogRecord& catalog, TableDef& ta
     return RestructureIfChanged(session, catalog, table, pending) != RestructureResult::Failed;
 }
 
+// Through the file layer, so that no record of it keeps the erased file
+// (a restructure's copy leaves its pending file's descriptor kept).
 void DeleteTemporaryFiles(std::vector<PendingFile>& files, std::size_t from) {
-    for (std::size_t i = from; i < files.size(); ++i) DosErase(files[i].temporaryPath.c_str());
+    for (std::size_t i = from; i < files.size(); ++i) EraseTableFile(files[i].temporaryPath);
 }
 
 // Step 3.

@@ -648,7 +648,9 @@ FileRecord::~FileRecord() {
 
 bool FileRecord::Open() {
     if (IsOpen()) return true;
-    if (!RecoverJournalBeforeOpen(*this)) return false;
+    const uint64_t journalGeneration = JournalCheckGeneration();
+    if (!(idle_ && journalChecked_ == journalGeneration) && !RecoverJournalBeforeOpen(*this)) return false;
+    journalChecked_ = journalGeneration;
     if (idle_) {
         // Everything the record knew still holds: every change of the file
         // since it was paused came through this layer and reached it.

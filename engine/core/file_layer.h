@@ -148,6 +148,8 @@ private:
     bool reusable_ = false;
     // Paused: the descriptor is kept (file_) but the record reads closed.
     bool idle_ = false;
+    // JournalCheckGeneration() at the last journal check of this record.
+    uint64_t journalChecked_ = 0;
     std::list<FileRecord*>::iterator idleUse_;
     // Cached reads move no platform position: where it would be, and whether
     // it must be set before the next transfer at the current position.
@@ -236,5 +238,8 @@ void HandFileToTransaction(SessionRecord& session, FileRecordPtr file);
 // there is completed (engine/query/journal.h); false when one is there and
 // cannot be, and the file is then not opened.
 bool RecoverJournalBeforeOpen(const FileRecord& file);
+// Changes whenever a directory once found without journal work may have
+// some again: a paused record resumes without a new check while it holds.
+uint64_t JournalCheckGeneration();
 
 }  // namespace vn::engine

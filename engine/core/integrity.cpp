@@ -317,6 +317,7 @@ void WriteState::Undo(SessionRecord& session) {
     if (!savedLog_) return;
     if (TransactionInProgress(session) && session.transaction) {
         session.transaction->log = std::move(savedLog_->log);
+        PendingWritesChanged();
         for (auto& [tree, header] : savedLog_->trees) tree->header = header;
     }
     savedLog_.reset();

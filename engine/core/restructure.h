@@ -24,6 +24,8 @@
 
 #include <vn/vnrdbms.h>
 
+#include <string_view>
+
 #include "engine/core/catalog_open.h"
 #include "engine/query/transaction_record.h"
 
@@ -32,6 +34,7 @@ namespace vn::engine {
 struct SessionRecord;
 struct CatalogRecord;
 struct TableDef;
+struct ColumnDef;
 
 // ---- Comparison (restructure_compare.cpp) ---------------------------------
 
@@ -82,6 +85,14 @@ private:
 // with "Error restructuring table \"<table>\".".
 bool CopyRows(SessionRecord& session, const CatalogRecord& catalog, const TableDef& stored,
               TableDef& table, PendingFileList& pending);
+
+// True when ConvertValue would give `value` (a stored value of `from`,
+// without trailing blanks, not empty) back unchanged and without a message,
+// whatever the table's policies: a Character value that fits the new
+// Character column, a Date or AutoKey value kept in a column of its kind, or
+// a Numeric value already in the new Numeric column's formatted form.
+// The copy passes such values on as they are.
+bool ConversionKeepsValue(const ColumnDef& from, const ColumnDef& to, std::string_view value);
 
 // ---- The step of the catalog open -----------------------------------------
 

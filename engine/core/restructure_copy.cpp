@@ -18,6 +18,7 @@
 #include <vn/vnrdbms.h>
 #include <win/user.h>
 
+#include <algorithm>
 #include <array>
 #include <new>
 #include <string>
@@ -25,6 +26,7 @@
 
 #include "common/text.h"
 #include "engine/core/catalog.h"
+#include "engine/core/column_def.h"
 #include "engine/core/error_text.h"
 #include "engine/core/file_layer.h"
 #include "engine/core/handle_checks.h"
@@ -117,36 +119,42 @@ private:
     OpenTable* open_ = nullptr;
 };
 
-// A new column and the position of the old column with the same Id in the
-// old cursor's column map (kNoColumn for a column the old file lacks).
-struct ColumnPair {
-    const ColumnDef* column = nullptr;
-    std::size_t old = kNoColumn;
-};
-
-std::vector<ColumnPair> PairColumns(const TableDef& stored, const TableDef& table) {
-    std::vector<ColumnPair> pairs;
-    pairs.reserve(table.columns.size());
-    for (const auto& column : table.columns) {
-        ColumnPair pair{column.get(), kNoColumn};
-        for (std::size_t i = 0; i < stored.columns.size(); ++i)
-            if (stored.columns[i]->id == column->id) pair.old = i;
-        pairs.push_back(pair);
-    }
-    return pairs;
-}
-
 // The column as a values expression names it: plainly, or qualified when the
 // name itself holds a "." (which would read as a qualifier).
 std::string AssignedName(const ColumnDef& column) {
     return column.name.find('.') == std::string::npos ? column.name : column.QualifiedName();
 }
 
-void AppendAssignment(std::string& values, const ColumnDef& column, const std::string& quoted) {
+// A new column, the position of the old column with the same Id in the old
+// cursor's column map (kNoColumn for a column the old file lacks), and the
+// name the values expression gives it.
+struct ColumnPair {
+    const ColumnDef* column = nullptr;
+    std::size_t old = kNoColumn;
+    std::string assignedName;
+};
+
+std::vector<ColumnPair> PairColumns(const TableDef& stored, const TableDef& table) {
+    std::vector<ColumnPair> pairs;
+    pairs.reserve(table.columns.size());
+    for (const auto& column : table.columns) {
+        ColumnPair pair{column.get(), kNoColumn, AssignedName(*column)};
+        for (std::size_t i = 0; i < stored.columns.size(); ++i)
+            if (stored.columns[i]->id == column->id) pair.old = i;
+        pairs.push_back(std::move(pair));
+    }
+    return pairs;
+}
+
+void AppendAssignment(std::string& values, std::string_view name, std::string_view quoted) {
     if (!values.empty()) values += ", ";
-    values += AssignedName(column);
+    values += name;
     values += " = ";
     values += quoted;
+}
+
+void AppendAssignment(std::string& values, const ColumnDef& column, const std::string& quoted) {
+    AppendAssignment(values, AssignedName(column), quoted);
 }
 
 // AddRow needs one assignment at least. A row that gives none (every old
@@ -179,32 +187,62 @@ void AppendFillerAssignment(std::string& values, const TableDef& table) {
 }
 
 // Step 3 for the old cursor's current row: the values expression of the new
-// row.
-bool BuildValues(SessionRecord& session, const OpenTable& from, const TableDef& stored,
-                 const TableDef& table, const std::vector<ColumnPair>& pairs, std::string& values) {
-    values.clear();
+// row. The buffers are the caller's, kept from row to row.
+struct RowValues {
+    std::string values;
     std::string converted;
     std::string quoted;
+};
+
+bool BuildValues(SessionRecord& session, const OpenTable& from, const TableDef& stored,
+                 const TableDef& table, const std::vector<ColumnPair>& pairs, RowValues& row) {
+    row.values.clear();
     for (const ColumnPair& pair : pairs) {
         if (pair.old == kNoColumn) continue;
-        const std::string storedText = from.ColumnText(pair.old);
-        const std::string_view value = text::TrimRight(storedText);
+        const ColumnDef& oldColumn = *stored.columns[pair.old];
+        const std::string_view value = text::TrimRight(from.ColumnView(pair.old));
         if (value.empty()) continue;
-        if (!ConvertValue(session, *stored.columns[pair.old], *pair.column, value, table,
-                          converted))
-            return false;
+        std::string_view converted = value;
+        if (!ConversionKeepsValue(oldColumn, *pair.column, value)) {
+            if (!ConvertValue(session, oldColumn, *pair.column, value, table, row.converted))
+                return false;
+            converted = row.converted;
+        }
         // A caret cannot be quoted: the value would end early and the rest
         // would be read as more of the expression.
-        if (!QuoteValue(converted, quoted)) {
-            AppendError(session, "Data \"" + converted + "\" in column \"" + pair.column->name +
+        if (!QuoteValue(converted, row.quoted)) {
+            AppendError(session, "Data \"" + std::string(converted) + "\" in column \"" +
+                                     pair.column->name +
                                      "\" holds the character \"^\" and cannot be copied.");
             return false;
         }
-        AppendAssignment(values, *pair.column, quoted);
+        AppendAssignment(row.values, pair.assignedName, row.quoted);
     }
-    if (values.empty()) AppendFillerAssignment(values, table);
+    if (row.values.empty()) AppendFillerAssignment(row.values, table);
     return true;
 }
+
+// The file layer treats a file by the size it had when it was opened: the
+// pending file, opened empty, would be written straight, one transfer a row,
+// for the whole copy. It is opened afresh once, when it has grown to the
+// cached size, and from then on its blocks are cached and the write-behind
+// scope holds its writes.
+class GrowingFile {
+public:
+    explicit GrowingFile(const OpenTable& table) {
+        if (BaseTableObject* base = table.LeftmostBase()) file_ = base->DataFile().get();
+    }
+
+    void AfterRowWritten(SessionRecord& session) {
+        if (!file_ || !file_->IsOpen() || file_->Size(session) < kCachedFileSize) return;
+        file_->Pause();
+        file_->Open();
+        file_ = nullptr;
+    }
+
+private:
+    FileRecord* file_ = nullptr;
+};
 
 void SendProgress(const SessionRecord& session) {
     if (session.notifyWindow) SendMessage(session.notifyWindow, DBN_PROGRESS, 0, -1);
@@ -217,25 +255,81 @@ bool CopyLiveRows(SessionRecord& session, const TableDef& stored, TableDef& tabl
     if (!from.Open(stored) || !to.Open(table)) return false;
     const std::vector<ColumnPair> pairs = PairColumns(stored, table);
     TableObject& rows = *from.get().object;
+    // The new rows reach the pending file once, before the cursors close
+    // (a failure ends the scope, and its writes, before the open erases the
+    // file).
+    WriteBehind heldWrites(session);
+    GrowingFile target(to.get());
     bool found = false;
     if (!rows.FirstRow(session, nullptr, found)) return false;
-    std::string values;
+    RowValues row;
     while (found) {
         SendProgress(session);
-        if (!BuildValues(session, from.get(), stored, table, pairs, values)) return false;
+        if (!BuildValues(session, from.get(), stored, table, pairs, row)) return false;
         {
             CanonicalDates dates(session);
-            if (!AddRow(session, to.get(), values, false, false)) return false;
+            if (!AddRow(session, to.get(), row.values, false, false)) return false;
         }
+        target.AfterRowWritten(session);
         if (!rows.NextRow(session, nullptr, found)) return false;
     }
     TableHeader header = TableHeader::Decode(table.headerImage);
     header.deletedCount = 0;
     header.EncodeInto(table.headerImage);
-    return WriteTableHeader(session, table);
+    return WriteTableHeader(session, table) && heldWrites.Finish();
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A Numeric value exactly as FormatNumber writes it for the column:
+// right-aligned in its whole width, an optional minus (never before a zero),
+// the whole part without leading zeros ("0" below one), then the point and
+// exactly the column's decimals. At most 15 digits: read as a number and
+// written again, such a text comes back unchanged.
+bool IsFormattedNumber(std::string_view text, const ColumnDef& column) {
+    constexpr std::size_t kExactDigits = 15;
+    const int16_t width = column.Width();
+    const int16_t decimals = column.Decimals();
+    if (width <= 0 || width > 255 || decimals < 0 || decimals > 18 ||
+        text.size() != static_cast<std::size_t>(width))
+        return false;
+    std::size_t i = text.find_first_not_of(' ');
+    if (i == std::string_view::npos) return false;
+    const bool negative = text[i] == '-';
+    if (negative) ++i;
+    const std::size_t whole = i;
+    while (i < text.size() && IsDigit(text[i])) ++i;
+    const std::size_t wholeDigits = i - whole;
+    if (wholeDigits == 0 || (wholeDigits > 1 && text[whole] == '0')) return false;
+    std::size_t fractionDigits = 0;
+    if (decimals > 0) {
+        if (i == text.size() || text[i] != '.') return false;
+        const std::size_t fraction = ++i;
+        while (i < text.size() && IsDigit(text[i])) ++i;
+        fractionDigits = i - fraction;
+        if (fractionDigits != static_cast<std::size_t>(decimals)) return false;
+    }
+    if (i != text.size() || wholeDigits + fractionDigits > kExactDigits) return false;
+    return !negative || text.find_first_not_of("0.", whole) != std::string_view::npos;
 }
 
 }  // namespace
+
+bool ConversionKeepsValue(const ColumnDef& from, const ColumnDef& to, std::string_view value) {
+    if (!IsColumnTypeCode(from.TypeCode()) || !IsColumnTypeCode(to.TypeCode()) ||
+        from.type != to.type)
+        return false;
+    switch (from.type) {
+    case ColumnType::Character:
+        return value.size() <= static_cast<std::size_t>(std::max<int16_t>(to.Width(), 0));
+    case ColumnType::Date:
+    case ColumnType::AutoKey:
+        return true;
+    case ColumnType::Numeric:
+        return IsFormattedNumber(value, to);
+    }
+    return false;
+}
 
 bool CopyRows(SessionRecord& session, const CatalogRecord& catalog, const TableDef& stored,
               TableDef& table, PendingFileList& pending) {

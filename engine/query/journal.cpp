@@ -33,6 +33,9 @@ struct JournalState {
     std::unordered_set<std::string> checked;
     // DOS directories whose journals a failed commit of this process left.
     std::vector<std::string> outstanding;
+    // Changes whenever a directory may hold journal work again (a check
+    // forgotten, a journal left by a failed commit).
+    uint64_t generation = 0;
     void (*hook)(CommitStage) = nullptr;
 };
 
@@ -543,6 +546,7 @@ bool CommitJournals::Write(SessionRecord& session, const std::vector<PendingFile
         const Group& g = groups[i];
         bool encoded = EncodeJournal(id, directories, static_cast<uint16_t>(i), g.files, image);
         state.checked.erase(g.key);
+        ++state.generation;
         const std::string path = JournalPathIn(g.dosDirectory);
         if (!encoded || image.size() > UINT32_MAX ||
             DosWriteFileAtomic(path.c_str(), image.data(), static_cast<uint32_t>(image.size())) !=
@@ -567,6 +571,7 @@ void CommitJournals::Remove() {
 
 void CommitJournals::LeaveForRecovery() {
     for (const Placed& p : placed_) State().outstanding.push_back(p.dosDirectory);
+    ++State().generation;
     placed_.clear();
 }
 
@@ -579,6 +584,9 @@ void RunCommitStageHook(CommitStage stage) {
 void ForgetJournalChecks() {
     State().checked.clear();
     State().outstanding.clear();
+    ++State().generation;
 }
+
+uint64_t JournalCheckGeneration() { return State().generation; }
 
 }  // namespace vn::engine

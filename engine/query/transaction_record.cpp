@@ -37,6 +37,7 @@ void EndCommittedTransaction(SessionRecord& session) {
         for (const FileRecordPtr& file : t->files) file->Close();
         t->files.clear();
         t->log.Clear();
+        PendingWritesChanged();
     }
     if (session.transactionRecord != 0 && !FreeHandleObject(session.transactionRecord))
         GlobalFree(session.transactionRecord);

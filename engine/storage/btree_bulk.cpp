@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "common/text.h"
 #include "engine/core/error_text.h"
@@ -40,9 +41,7 @@ void StoreKey(const Btree& btree, std::string& key) {
     for (uint32_t i = 0; i < text; ++i) key[i] = text::UpperChar(key[i]);
 }
 
-bool AllBlanks(const std::string& key) {
-    return key.find_first_not_of(' ') == std::string::npos;
-}
+bool AllBlanks(std::string_view key) { return key.find_first_not_of(' ') == std::string_view::npos; }
 
 // One entry of a level: its key, its row reference and the page to its
 // right (0 on the leaf level).
@@ -51,10 +50,55 @@ struct LevelEntry {
     uint32_t rightChild = 0;
 };
 
+// The keys of a build, stored as the tree stores them, side by side: key i
+// is bytes [i * w, (i + 1) * w) of `bytes`, its row reference rowRefs[i].
+struct StoredKeys {
+    uint32_t width = 0;
+    std::vector<char> bytes;
+    std::vector<uint32_t> rowRefs;
+
+    std::string_view Key(uint32_t i) const {
+        return {bytes.data() + static_cast<std::size_t>(i) * width, width};
+    }
+};
+
+// A key's place in the sort: its first eight bytes as one unsigned number
+// (so that most comparisons need no look at the keys themselves), then the
+// key, then the order it came in.
+struct SortEntry {
+    uint64_t prefix = 0;
+    uint32_t index = 0;
+};
+
+uint64_t KeyPrefix(std::string_view key) {
+    uint64_t prefix = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        prefix = (prefix << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+    return prefix;
+}
+
+// The order of the keys: ascending, equal keys by the order they came in.
+std::vector<uint32_t> SortedOrder(const StoredKeys& keys) {
+    const uint32_t count = static_cast<uint32_t>(keys.rowRefs.size());
+    std::vector<SortEntry> entries(count);
+    for (uint32_t i = 0; i < count; ++i) entries[i] = {KeyPrefix(keys.Key(i)), i};
+    const std::size_t rest = keys.width > 8 ? keys.width - 8u : 0u;
+    std::sort(entries.begin(), entries.end(), [&keys, rest](const SortEntry& a, const SortEntry& b) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        if (rest > 0) {
+            const int c = std::memcmp(keys.Key(a.index).data() + 8, keys.Key(b.index).data() + 8, rest);
+            if (c != 0) return c < 0;
+        }
+        return a.index < b.index;
+    });
+    std::vector<uint32_t> order(count);
+    for (uint32_t i = 0; i < count; ++i) order[i] = entries[i].index;
+    return order;
+}
+
 class BulkBuilder {
 public:
-    BulkBuilder(SessionRecord& session, FileRecord& file, Btree& btree,
-                const std::vector<BulkKey>& keys)
+    BulkBuilder(SessionRecord& session, FileRecord& file, Btree& btree, const StoredKeys& keys)
         : session_(session), file_(file), bt_(btree), g_(btree.Geometry()), keys_(keys) {}
 
     // Writes the tree of keys_[order[0]], keys_[order[1]], ... (ascending).
@@ -69,7 +113,7 @@ private:
     FileRecord& file_;
     Btree& bt_;
     BtreeGeometry g_;
-    const std::vector<BulkKey>& keys_;
+    const StoredKeys& keys_;
     std::vector<uint8_t> pending_;     // pages made but not yet written
     int64_t pendingPosition_ = 0;      // where the first of them goes
     int64_t nextPosition_ = 0;         // where the next page goes
@@ -116,10 +160,10 @@ bool BulkBuilder::WriteLevel(const std::vector<LevelEntry>& entries, uint32_t fi
         const uint64_t count = base + (p < extra ? 1 : 0);
         BtreeEntry entry;
         for (uint32_t slot = 1; slot <= count; ++slot, ++next) {
-            const BulkKey& key = keys_[entries[next].keyIndex];
-            entry.key = key.key;
+            const uint32_t key = entries[next].keyIndex;
+            entry.key.assign(keys_.Key(key));
             entry.rightChild = entries[next].rightChild;
-            entry.rowRefs.assign(1, key.rowRef);
+            entry.rowRefs.assign(1, keys_.rowRefs[key]);
             page.WriteEntry(slot, entry);
         }
         if (p + 1 < pages) {
@@ -183,41 +227,45 @@ bool BuildBtreeFromKeys(SessionRecord& session, FileRecord& file, Btree& btree,
         AppendError(session, "Btree file is too large.");
         return false;
     }
-    for (BulkKey& key : keys) StoreKey(btree, key.key);
+    StoredKeys stored;
+    stored.width = btree.header.keyWidth;
+    stored.bytes.reserve(keys.size() * stored.width);
+    stored.rowRefs.reserve(keys.size());
+    for (BulkKey& key : keys) {
+        StoreKey(btree, key.key);
+        stored.bytes.insert(stored.bytes.end(), key.key.begin(), key.key.end());
+        stored.rowRefs.push_back(key.rowRef);
+    }
+    std::vector<BulkKey>().swap(keys);
 
-    // Equal keys sort by the order they came in, so the second of each run
-    // is the one AddKey would have refused.
-    std::vector<uint32_t> order(keys.size());
-    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&keys](uint32_t a, uint32_t b) {
-        const int c = keys[a].key.compare(keys[b].key);
-        return c != 0 ? c < 0 : a < b;
-    });
+    const std::vector<uint32_t> order = SortedOrder(stored);
 
-    // The first key in arrival order that AddKey would have refused.
-    uint32_t refused = static_cast<uint32_t>(keys.size());
+    // The first key in arrival order that AddKey would have refused: the
+    // second of each run of equal keys, or a key of blanks.
+    const uint32_t count = static_cast<uint32_t>(stored.rowRefs.size());
+    uint32_t refused = count;
     bool refusedBlank = false;
     for (std::size_t i = 0; i < order.size(); ++i) {
         const uint32_t at = order[i];
         if (at >= refused) continue;
-        if (AllBlanks(keys[at].key)) {
+        if (AllBlanks(stored.Key(at))) {
             refused = at;
             refusedBlank = true;
-        } else if (i > 0 && keys[order[i - 1]].key == keys[at].key) {
+        } else if (i > 0 && stored.Key(order[i - 1]) == stored.Key(at)) {
             refused = at;
             refusedBlank = false;
         }
     }
-    if (refused < keys.size()) {
+    if (refused < count) {
         if (refusedBlank) {
             AppendError(session, "Btree error - attempt to add an empty key.");
         } else {
             AppendError(session, "Btree error - attempt to add a duplicate key \"" +
-                                     keys[refused].key + "\".");
+                                     std::string(stored.Key(refused)) + "\".");
         }
         return false;
     }
-    return BulkBuilder(session, file, btree, keys).Build(order);
+    return BulkBuilder(session, file, btree, stored).Build(order);
 }
 
 }  // namespace vn::engine

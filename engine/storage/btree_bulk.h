@@ -7,8 +7,8 @@
 // and holds d to 2d keys (the root 1 to 2d), so the file is one that AddKey
 // could have produced and every reader works on it unchanged.
 //
-// Memory: the keys of the one index being built (a vector of key and row
-// reference pairs) plus one level of separators.
+// Memory: the keys of the one index being built (as given, then side by
+// side in one buffer with their sort order) plus one level of separators.
 #pragma once
 
 #include <cstdint>

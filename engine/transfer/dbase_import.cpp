@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "engine/core/column_def.h"
 #include "engine/core/error_text.h"
+#include "engine/core/file_layer.h"
 #include "engine/core/open_table.h"
 #include "engine/core/row_write.h"
 #include "engine/core/session.h"
@@ -92,6 +93,8 @@ bool ImportDbase(SessionRecord& session, OpenTable& table, std::string_view file
 
     CanonicalDateScope dates(session);
     HeldTableFiles heldFiles(table);
+    // The rows and index pages reach the files once, at the end.
+    WriteBehind heldWrites(session);
     ImportValues values;
     values.Reserve(51 * columns.size() + static_cast<std::size_t>(widths) + 100);
     const std::string failed = "Error adding row from dBase file " + Quoted(fileName) + ".";
@@ -124,12 +127,13 @@ bool ImportDbase(SessionRecord& session, OpenTable& table, std::string_view file
             AppendError(session, failed);
             return false;
         }
+        heldFiles.AfterRowWritten(session);
         ++added;
         progress.Step(fileSize > 0 ? static_cast<int32_t>(std::min<int64_t>(
                                          added * widths * 1000 / fileSize, 1000))
                                    : -1);
     }
-    return true;
+    return heldWrites.Finish();
 }
 
 }  // namespace vn::engine

@@ -24,6 +24,18 @@ constexpr const char* kImportingDbase = "Importing dBASE file...";
 // Hundredths of a second since midnight, local time.
 uint32_t HundredthsSinceMidnight();
 
+// The same clock for a caller that reads it often: the local time of day is
+// worked out once per second of the system clock, the hundredths in between
+// come from the clock alone.
+class TimeOfDayClock {
+public:
+    uint32_t Hundredths();
+
+private:
+    int64_t second_ = -1;      // the system clock's second last converted
+    uint32_t secondOfDay_ = 0;  // its local time of day, in hundredths
+};
+
 class ImportProgress {
 public:
     ImportProgress(SessionRecord& session, const char* text);
@@ -36,6 +48,7 @@ public:
 
 private:
     SessionRecord& session_;
+    TimeOfDayClock clock_;
     bool indicatorStarted_ = false;
     bool ended_ = false;
 };

@@ -22,7 +22,11 @@ bool ImportValues::Add(SessionRecord& session, std::string_view columnName,
 }
 
 std::string_view TrimTrailingControls(std::string_view text) {
+    // Fields are mostly padded with blanks: whole runs of eight go first.
+    constexpr std::string_view kBlanks = "        ";
     std::size_t n = text.size();
+    while (n >= kBlanks.size() && text.substr(n - kBlanks.size(), kBlanks.size()) == kBlanks)
+        n -= kBlanks.size();
     while (n > 0 && static_cast<unsigned char>(text[n - 1]) <= 32) --n;
     return text.substr(0, n);
 }

@@ -136,14 +136,19 @@ bool ImportRows(SessionRecord& session, OpenTable& target, OpenTable& source) {
     OwnRowsGuard guard(session, target, source);
     HeldTableFiles targetFiles(target);
     HeldTableFiles sourceFiles(source);
+    // The target's rows and index pages reach the files once, at the end.
+    WriteBehind heldWrites(session);
     TableObject& object = *source.object;
     bool found = false;
     if (!object.FirstRow(session, source.orderIndex, found)) return false;
     while (found) {
-        if (!guard.AddedByImport() && !importer.Import(session)) return false;
+        if (!guard.AddedByImport()) {
+            if (!importer.Import(session)) return false;
+            targetFiles.AfterRowWritten(session);
+        }
         if (!object.NextRow(session, source.orderIndex, found)) return false;
     }
-    return true;
+    return heldWrites.Finish();
 }
 
 }  // namespace vn::engine

@@ -5,6 +5,7 @@
 
 #include "engine/core/column_def.h"
 #include "engine/core/error_text.h"
+#include "engine/core/file_layer.h"
 #include "engine/core/handle_checks.h"
 #include "engine/core/open_table.h"
 #include "engine/core/row_write.h"
@@ -50,6 +51,9 @@ bool ImportText(SessionRecord& session, OpenTable& table, int16_t delimiter,
     ImportProgress progress(session, kImportingAscii);
     CanonicalDateScope dates(session);
     HeldTableFiles heldFiles(table);
+    // The rows and index pages reach the files once, at the end (or when a
+    // failure ends the import early).
+    WriteBehind heldWrites(session);
     ImportValues values;
     values.Reserve(51 * columns.size() + capacity + 100);
     const std::string failed = "Error adding row from Ascii file " + Quoted(fileName) + ".";
@@ -86,10 +90,11 @@ bool ImportText(SessionRecord& session, OpenTable& table, int16_t delimiter,
             AppendError(session, failed);
             return false;
         }
+        heldFiles.AfterRowWritten(session);
         progress.Step(fileSize > 0 ? static_cast<int32_t>(input.Position() * 1000 / fileSize)
                                    : -1);
     }
-    return true;
+    return heldWrites.Finish();
 }
 
 }  // namespace vn::engine
