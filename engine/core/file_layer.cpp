@@ -822,8 +822,17 @@ bool FileRecord::RawWrite(SessionRecord& session, int64_t position, const void* 
 }
 
 bool FileRecord::TryHold(SessionRecord& session, int64_t position, const void* bytes, uint32_t count) {
-    if (!FileRecordRegistry::Holding(session) || !reusable_ || size_ < kCachedFileSize || hostPath_.empty())
-        return false;
+    if (!FileRecordRegistry::Holding(session) || size_ < kCachedFileSize || hostPath_.empty()) return false;
+    if (!reusable_) {
+        // Opened while small: the path is looked at once now that the file is
+        // large (the same size says it names the file this record writes).
+        if (state_->dirtyBlocks > 0) return false;
+        struct stat st{};
+        if (!FileRecordRegistry::StatHost(*this, st) || st.st_size != size_) return false;
+        reusable_ = true;
+        device_ = st.st_dev;
+        inode_ = st.st_ino;
+    }
     if (!FileRecordRegistry::Hold(*this, position, static_cast<const uint8_t*>(bytes), count)) return false;
     position_ = position + count;
     platformPosition_ = position_;

@@ -222,28 +222,6 @@ bool BuildValues(SessionRecord& session, const OpenTable& from, const TableDef& 
     return true;
 }
 
-// The file layer treats a file by the size it had when it was opened: the
-// pending file, opened empty, would be written straight, one transfer a row,
-// for the whole copy. It is opened afresh once, when it has grown to the
-// cached size, and from then on its blocks are cached and the write-behind
-// scope holds its writes.
-class GrowingFile {
-public:
-    explicit GrowingFile(const OpenTable& table) {
-        if (BaseTableObject* base = table.LeftmostBase()) file_ = base->DataFile().get();
-    }
-
-    void AfterRowWritten(SessionRecord& session) {
-        if (!file_ || !file_->IsOpen() || file_->Size(session) < kCachedFileSize) return;
-        file_->Pause();
-        file_->Open();
-        file_ = nullptr;
-    }
-
-private:
-    FileRecord* file_ = nullptr;
-};
-
 void SendProgress(const SessionRecord& session) {
     if (session.notifyWindow) SendMessage(session.notifyWindow, DBN_PROGRESS, 0, -1);
 }
@@ -259,7 +237,6 @@ bool CopyLiveRows(SessionRecord& session, const TableDef& stored, TableDef& tabl
     // (a failure ends the scope, and its writes, before the open erases the
     // file).
     WriteBehind heldWrites(session);
-    GrowingFile target(to.get());
     bool found = false;
     if (!rows.FirstRow(session, nullptr, found)) return false;
     RowValues row;
@@ -270,7 +247,6 @@ bool CopyLiveRows(SessionRecord& session, const TableDef& stored, TableDef& tabl
             CanonicalDates dates(session);
             if (!AddRow(session, to.get(), row.values, false, false)) return false;
         }
-        target.AfterRowWritten(session);
         if (!rows.NextRow(session, nullptr, found)) return false;
     }
     TableHeader header = TableHeader::Decode(table.headerImage);

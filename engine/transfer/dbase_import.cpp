@@ -127,7 +127,6 @@ bool ImportDbase(SessionRecord& session, OpenTable& table, std::string_view file
             AppendError(session, failed);
             return false;
         }
-        heldFiles.AfterRowWritten(session);
         ++added;
         progress.Step(fileSize > 0 ? static_cast<int32_t>(std::min<int64_t>(
                                          added * widths * 1000 / fileSize, 1000))

@@ -142,10 +142,7 @@ bool ImportRows(SessionRecord& session, OpenTable& target, OpenTable& source) {
     bool found = false;
     if (!object.FirstRow(session, source.orderIndex, found)) return false;
     while (found) {
-        if (!guard.AddedByImport()) {
-            if (!importer.Import(session)) return false;
-            targetFiles.AfterRowWritten(session);
-        }
+        if (!guard.AddedByImport() && !importer.Import(session)) return false;
         if (!object.NextRow(session, source.orderIndex, found)) return false;
     }
     return heldWrites.Finish();

@@ -90,7 +90,6 @@ bool ImportText(SessionRecord& session, OpenTable& table, int16_t delimiter,
             AppendError(session, failed);
             return false;
         }
-        heldFiles.AfterRowWritten(session);
         progress.Step(fileSize > 0 ? static_cast<int32_t>(input.Position() * 1000 / fileSize)
                                    : -1);
     }

@@ -28,27 +28,13 @@ HeldTableFiles::HeldTableFiles(OpenTable& table) : table_(table) {
 }
 
 HeldTableFiles::~HeldTableFiles() {
-    for (const HeldFile& held : opened_) held.file->Pause();
+    for (FileRecord* file : opened_) file->Pause();
     if (table_.object) table_.object->SetSequentialAccess(false);
-}
-
-void HeldTableFiles::AfterRowWritten(SessionRecord& session) {
-    // Inside a transaction nothing reaches the files, and nothing is held.
-    if (toReopen_ == 0 || TransactionInProgress(session)) return;
-    for (HeldFile& held : opened_) {
-        if (held.reopened || !held.file->IsOpen() || held.file->Size(session) < kCachedFileSize)
-            continue;
-        held.reopened = true;
-        --toReopen_;
-        held.file->Pause();
-        held.file->Open();
-    }
 }
 
 void HeldTableFiles::Hold(FileRecord* file) {
     if (!file || file->IsOpen() || !file->Open()) return;
-    opened_.push_back({file, false});
-    ++toReopen_;
+    opened_.push_back(file);
 }
 
 }  // namespace vn::engine

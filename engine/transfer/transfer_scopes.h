@@ -32,12 +32,6 @@ private:
 // stay open from one row write to the next (one open per transfer, not one
 // per row). What it opened it closes at the end; files open before stay
 // open.
-//
-// The file layer treats a file by the size it had when it was opened: one
-// that was small then is read and written straight, one transfer each, for
-// as long as it stays open. So a file this scope opened is opened afresh
-// once it has grown to the layer's cached size (AfterRowWritten), and from
-// then on its blocks are cached and a WriteBehind scope holds its writes.
 class HeldTableFiles {
 public:
     explicit HeldTableFiles(OpenTable& table);
@@ -45,20 +39,11 @@ public:
     HeldTableFiles(const HeldTableFiles&) = delete;
     HeldTableFiles& operator=(const HeldTableFiles&) = delete;
 
-    // After each row a transfer writes: reopens the files that have just
-    // grown large.
-    void AfterRowWritten(SessionRecord& session);
-
 private:
-    struct HeldFile {
-        FileRecord* file = nullptr;
-        bool reopened = false;  // opened afresh once it was large
-    };
     void Hold(FileRecord* file);
 
     OpenTable& table_;
-    std::vector<HeldFile> opened_;
-    std::size_t toReopen_ = 0;
+    std::vector<FileRecord*> opened_;
 };
 
 }  // namespace vn::engine

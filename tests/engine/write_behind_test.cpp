@@ -205,3 +205,26 @@ TEST_F(WriteBehindTest, OnlyTheScopesSessionAndLargeFilesAreHeld) {
 
 }  // namespace
 }  // namespace vn::engine::testing
+
+namespace vn::engine::testing {
+namespace {
+
+// A file opened while small is held from the moment it is large.
+TEST_F(WriteBehindTest, AFileOpenedSmallIsHeldOnceItIsLarge) {
+    path_ = MakeFile("grows.dat", "header");
+    FileRecordPtr writer = OpenRecord();
+    std::string model = "header";
+    WriteBehind scope(S());
+    const std::string row = Pattern(1000, 5);
+    while (model.size() < static_cast<std::size_t>(kCachedFileSize) + 20000) {
+        ASSERT_TRUE(writer->WriteAt(S(), static_cast<int64_t>(model.size()), row.data(), 1000));
+        model += row;
+    }
+    EXPECT_LT(ReadHostFile(path_).size(), model.size()) << "the last rows are held";
+    EXPECT_GE(ReadHostFile(path_).size(), static_cast<std::size_t>(kCachedFileSize));
+    EXPECT_TRUE(scope.Finish());
+    EXPECT_EQ(ReadHostFile(path_), model);
+}
+
+}  // namespace
+}  // namespace vn::engine::testing
