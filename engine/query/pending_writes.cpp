@@ -136,8 +136,11 @@ int64_t ExtentMap::End() const {
 }
 
 PendingFileWrites* PendingWriteLog::Find(const std::string& identity) const {
+    // Identities of one folder share their beginning: the ends tell apart.
     for (PendingFileWrites* file : found_)
-        if (file && file->identity == identity) return file;
+        if (file && file->identity.size() == identity.size() && file->identity.back() == identity.back() &&
+            file->identity == identity)
+            return file;
     auto it = files_.find(identity);
     if (it == files_.end()) return nullptr;
     PendingFileWrites* file = it->second.get();

@@ -93,7 +93,7 @@ private:
     std::unordered_map<std::string, std::unique_ptr<PendingFileWrites>> files_;
     // The files found last: an operation moves between a few files (a table
     // and its indexes), so most look-ups end here without hashing a path.
-    mutable std::array<PendingFileWrites*, 4> found_{};
+    mutable std::array<PendingFileWrites*, 8> found_{};
     mutable std::size_t nextFound_ = 0;
     std::vector<PendingFileWrites*> order_;
     uint64_t bytes_ = 0;
