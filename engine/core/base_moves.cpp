@@ -13,7 +13,9 @@
 // Deleted rows and rows failing the object's own condition are stepped over.
 // The data file and the index file are kept open while one move steps.
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "common/text.h"
@@ -136,19 +138,27 @@ bool BaseTableObject::MakeKey(SessionRecord& session, const IndexDef& index,
         AppendError(session, kMissingBtree);
         return false;
     }
-    std::vector<std::string_view> texts;
-    texts.reserve(index.columns.size());
-    for (const ColumnDef* column : index.columns) {
+    // Keys of a few columns, the usual ones, need no list of their own.
+    constexpr std::size_t kInlineColumns = 8;
+    std::array<std::string_view, kInlineColumns> inlineTexts;
+    std::vector<std::string_view> moreTexts;
+    const std::size_t count = index.columns.size();
+    if (count > kInlineColumns) moreTexts.resize(count);
+    const std::span<std::string_view> texts =
+        count > kInlineColumns ? std::span<std::string_view>(moreTexts)
+                               : std::span<std::string_view>(inlineTexts).first(count);
+    const std::string_view row(reinterpret_cast<const char*>(buffer_.data()), buffer_.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const ColumnDef* column = index.columns[i];
         const int32_t offset = ColumnLocation(*column);
         if (offset < 0 || static_cast<std::size_t>(offset) > buffer_.size()) {
             AppendError(session, "Missing column in table instance.");
             return false;
         }
-        std::string_view row(reinterpret_cast<const char*>(buffer_.data()), buffer_.size());
-        texts.push_back(row.substr(static_cast<std::size_t>(offset),
-                                   static_cast<std::size_t>(column->Width())));
+        texts[i] = row.substr(static_cast<std::size_t>(offset),
+                              static_cast<std::size_t>(column->Width()));
     }
-    key = vn::engine::MakeKey(*index.btree, texts, static_cast<uint32_t>(currentRow_));
+    MakeKeyInto(*index.btree, texts, static_cast<uint32_t>(currentRow_), key);
     return true;
 }
 

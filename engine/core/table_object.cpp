@@ -288,23 +288,24 @@ bool BaseTableObject::ReadRowIn(SessionRecord& session, const RowLayout& layout,
 bool BaseTableObject::AppendRow(SessionRecord& session) {
     const TableDef* def = Definition(session);
     if (!def) return false;
-    const std::string name = Quoted(TableName());
+    // Made only for a message: most writes need none.
+    auto name = [this] { return Quoted(TableName()); };
     FileUse use(*this);
     if (!use.Open()) {
-        AppendError(session, "Error opening table " + name + ".");
+        AppendError(session, "Error opening table " + name() + ".");
         return false;
     }
     RowLayout layout = LayoutOf(*def);
     layout.rowSize = rowSize_;
     const int64_t row = layout.RowsIn(file_->Size(session)) + 1;
     if (row > kMaxRowRef) {
-        AppendError(session, "Table " + name + " is full: a data file holds at most 2147483647 rows.");
-        AppendError(session, "Error adding row to table " + name + ".");
+        AppendError(session, "Table " + name() + " is full: a data file holds at most 2147483647 rows.");
+        AppendError(session, "Error adding row to table " + name() + ".");
         return false;
     }
     if (!file_->WriteAt(session, layout.RowPosition(row), buffer_.data(),
                         static_cast<uint32_t>(rowSize_))) {
-        AppendError(session, "Error adding row to table " + name + ".");
+        AppendError(session, "Error adding row to table " + name() + ".");
         return false;
     }
     currentRow_ = static_cast<RowRef>(row);
@@ -314,17 +315,18 @@ bool BaseTableObject::AppendRow(SessionRecord& session) {
 bool BaseTableObject::RewriteCurrentRow(SessionRecord& session) {
     const TableDef* def = Definition(session);
     if (!def) return false;
-    const std::string name = Quoted(TableName());
+    // Made only for a message: most writes need none.
+    auto name = [this] { return Quoted(TableName()); };
     FileUse use(*this);
     if (!use.Open()) {
-        AppendError(session, "Error opening table " + name + ".");
+        AppendError(session, "Error opening table " + name() + ".");
         return false;
     }
     RowLayout layout = LayoutOf(*def);
     layout.rowSize = rowSize_;
     if (currentRow_ < 1 || !file_->WriteAt(session, layout.RowPosition(currentRow_),
                                            buffer_.data(), static_cast<uint32_t>(rowSize_))) {
-        AppendError(session, "Error updating row in table " + name + ".");
+        AppendError(session, "Error updating row in table " + name() + ".");
         return false;
     }
     return true;

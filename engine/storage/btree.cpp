@@ -10,6 +10,8 @@
 // 2. Every search starts from the root and pushes one page copy per level on
 //    the PageStack; no descent passes kBtreeMaxDepth levels, so a child
 //    pointer that loops ends in "Btree file is damaged.", never in a hang.
+//    Inner pages come from the descriptor's InnerPageCache when it holds
+//    them; only the leaf is read from the file.
 // 3. AddKey and DeleteKey work on the PageStack copies of the path that
 //    their "=" search left, so they walk back up without reading again; only
 //    the siblings of an underflowing page are read afresh.
@@ -22,6 +24,12 @@
 //    headers again (RereadBtreeHeaders); a commit needs nothing, the file
 //    then holds what the descriptor says. The list is a linked list through
 //    the descriptors themselves: joining and leaving it never fails.
+// 6. Page copies kept between operations (the stamped path, the inner
+//    pages) are trusted only while the file layer's change count, the
+//    session and the file record are those they were read under: any write
+//    to any file, a commit or rollback, a file opened afresh changes the
+//    count. AddKey and DeleteKey change the path's copies in place, so they
+//    end the path's stamp before they start.
 #include "engine/storage/btree.h"
 
 #include <algorithm>
@@ -133,7 +141,21 @@ bool WriteHeader(SessionRecord& session, FileRecord& file, const BtreeHeader& he
 class BtreeOperation {
 public:
     BtreeOperation(SessionRecord& session, FileRecord& file, Btree& btree)
-        : session_(session), file_(file), bt_(btree), g_(btree.Geometry()) {}
+        : session_(session), file_(file), bt_(btree), g_(btree.Geometry()),
+          stamp_{&session, &file, FileChangeCount()} {
+        bt_.innerPages.Validate(stamp_);
+    }
+
+    // The stamp of what this operation reads; the file must not have
+    // changed since the operation began for it to hold.
+    bool Unchanged() const { return FileChangeCount() == stamp_.changeCount; }
+    const PageCopiesStamp& Stamp() const { return stamp_; }
+
+    // ">" (forward) or "<" from the entry the last find settled on, when
+    // that entry holds `key` and the path to it is stamped for this
+    // operation: Search's result, without descending again.
+    enum class Step { kNotTaken, kDone, kFailed };
+    Step StepFromFound(std::string_view key, bool forward);
 
     // The descent and the choice of the result key (FindKey's search).
     bool Search(std::string_view action, std::string_view key);
@@ -213,10 +235,15 @@ private:
     Balance Rotate(BtreePage& a, BtreePage& b, BtreePage& parent, uint32_t separator);
     bool Merge(BtreePage& a, BtreePage& b, BtreePage& parent, uint32_t separator);
 
+    // Search's end once the page holding the match is the top of the stack
+    // (the match in slot `slot`).
+    bool FromMatch(uint32_t slot, std::string_view key, bool forward);
+
     SessionRecord& session_;
     FileRecord& file_;
     Btree& bt_;
     BtreeGeometry g_;
+    PageCopiesStamp stamp_;
     FindResult result_;
     // The page search of the last page the last descent read (the top of
     // the PageStack), for the insert that follows it.
@@ -294,11 +321,16 @@ bool BtreeOperation::PushPage(uint32_t position) {
         return false;
     }
     uint8_t* bytes = bt_.pageStack.Push(g_.PageSize());
+    if (const uint8_t* kept = bt_.innerPages.Find(position)) {
+        std::memcpy(bytes, kept, g_.PageSize());
+        return true;
+    }
     if (!ReadPage(position, bytes)) {
         bt_.pageStack.Pop();
         Fail(kFindError);
         return false;
     }
+    if (!Page(bytes).IsLeaf()) bt_.innerPages.Keep(position, bytes, g_.PageSize());
     return true;
 }
 
@@ -350,9 +382,14 @@ bool BtreeOperation::Search(std::string_view action, std::string_view key) {
         if (recorded.element != FoundPosition::kNone) Settle(recorded.element, recorded.slot);
         return true;
     }
+    const bool forward = !action.empty() && action[0] == '>';
+    if (!forward && (action.empty() || action[0] != '<')) {
+        Fail("Invalid ActionIn " + Quoted(action));
+        return false;
+    }
+    if (last.match) return FromMatch(last.position, key, forward);
     BtreePage page = StackPage(top);
-    if (!action.empty() && action[0] == '>') {
-        if (last.match && !page.IsLeaf()) return DescendToEdge(page.RightChild(last.position), true);
+    if (forward) {
         uint32_t next = last.position + 1;
         if (next <= g_.Slots() && !page.IsEmptyEntry(next)) {
             Settle(top, next);
@@ -360,17 +397,49 @@ bool BtreeOperation::Search(std::string_view action, std::string_view key) {
         }
         return Climb(top, key, true);
     }
-    if (!action.empty() && action[0] == '<') {
-        if (last.match && !page.IsLeaf()) return DescendToEdge(page.ChildAt(last.position - 1), false);
-        uint32_t previous = last.match ? last.position - 1 : last.position;
-        if (previous >= 1) {
-            Settle(top, previous);
+    if (last.position >= 1) {
+        Settle(top, last.position);
+        return true;
+    }
+    return Climb(top, key, false);
+}
+
+bool BtreeOperation::FromMatch(uint32_t slot, std::string_view key, bool forward) {
+    const std::size_t top = bt_.pageStack.Size() - 1;
+    BtreePage page = StackPage(top);
+    if (forward) {
+        if (!page.IsLeaf()) return DescendToEdge(page.RightChild(slot), true);
+        uint32_t next = slot + 1;
+        if (next <= g_.Slots() && !page.IsEmptyEntry(next)) {
+            Settle(top, next);
             return true;
         }
-        return Climb(top, key, false);
+        return Climb(top, key, true);
     }
-    Fail("Invalid ActionIn " + Quoted(action));
-    return false;
+    if (!page.IsLeaf()) return DescendToEdge(page.ChildAt(slot - 1), false);
+    if (slot - 1 >= 1) {
+        Settle(top, slot - 1);
+        return true;
+    }
+    return Climb(top, key, false);
+}
+
+BtreeOperation::Step BtreeOperation::StepFromFound(std::string_view key, bool forward) {
+    PageStack& stack = bt_.pageStack;
+    const FoundPosition at = bt_.foundPosition;
+    if (at.element == FoundPosition::kNone || at.element >= stack.Size() ||
+        !stack.Current(session_, file_, stamp_.changeCount) || at.slot < 1 ||
+        at.slot > g_.Slots() || key.size() != g_.keyWidth ||
+        StackPage(at.element).KeyBytes(at.slot) != key)
+        return Step::kNotTaken;
+    // The elements above the settled one are the path to its page, as a
+    // descent for `key` would push them; the search goes on from the match.
+    stack.Truncate(at.element + 1);
+    stack.Forget();
+    stack.Unstamp();
+    bt_.foundPosition = {};
+    result_ = {};
+    return FromMatch(at.slot, key, forward) ? Step::kDone : Step::kFailed;
 }
 
 bool BtreeOperation::DescendToEdge(uint32_t position, bool leftmost) {
@@ -463,6 +532,7 @@ bool BtreeOperation::Split(BtreePage& full, uint32_t slot, const BtreeEntry& ent
 
 bool BtreeOperation::Insert(const std::string& key, std::span<const uint32_t> rowRefs,
                             bool searched) {
+    bt_.pageStack.Unstamp();
     if (searched) {
         // The copies on the stack are about to change.
         bt_.pageStack.Forget();
@@ -632,6 +702,7 @@ bool BtreeOperation::Merge(BtreePage& a, BtreePage& b, BtreePage& parent, uint32
 }
 
 bool BtreeOperation::Remove(const std::string& key) {
+    bt_.pageStack.Unstamp();
     if (!Search("=", key)) return false;
     if (!result_.found) {
         Fail("Deleting a key that does not exist");
@@ -865,6 +936,54 @@ void RereadBtreeHeaders(const std::string& fileIdentity) {
     }
 }
 
+void InnerPageCache::Validate(const PageCopiesStamp& stamp) {
+    if (valid_ && stamp_.Holds(*stamp.session, *stamp.file, stamp.changeCount)) return;
+    positions_.clear();
+    next_ = 0;
+    stamp_ = stamp;
+    valid_ = true;
+}
+
+const uint8_t* InnerPageCache::Find(uint32_t position) const {
+    if (!valid_ || FileChangeCount() != stamp_.changeCount) return nullptr;
+    for (std::size_t i = 0; i < positions_.size(); ++i)
+        if (positions_[i] == position) return bytes_.data() + i * pageSize_;
+    return nullptr;
+}
+
+void InnerPageCache::Keep(uint32_t position, const uint8_t* bytes, std::size_t pageSize) {
+    if (!valid_ || pageSize == 0 || FileChangeCount() != stamp_.changeCount) return;
+    const std::size_t capacity = std::min(kPages, kBytes / pageSize);
+    if (capacity == 0) return;
+    if (pageSize != pageSize_) {
+        positions_.clear();
+        next_ = 0;
+        pageSize_ = pageSize;
+    }
+    std::size_t slot = positions_.size();
+    if (slot == capacity) {
+        slot = next_;
+        next_ = (next_ + 1) % capacity;
+        positions_[slot] = position;
+    } else {
+        try {
+            if (bytes_.size() < (slot + 1) * pageSize) bytes_.resize(capacity * pageSize);
+            positions_.push_back(position);
+        } catch (const std::bad_alloc&) {
+            return;  // a copy less; the page is read when next needed
+        }
+    }
+    std::memcpy(bytes_.data() + slot * pageSize, bytes, pageSize);
+}
+
+void InnerPageCache::Release() {
+    positions_ = {};
+    bytes_ = {};
+    next_ = 0;
+    pageSize_ = 0;
+    valid_ = false;
+}
+
 uint8_t* PageStack::Push(std::size_t pageSize) {
     if (size_ == pages_.size()) pages_.emplace_back();
     std::vector<uint8_t>& page = pages_[size_++];
@@ -889,6 +1008,7 @@ bool ComputeLayout(SessionRecord& session, Btree& btree) {
     }
     BtreeHeader& h = btree.header;
     btree.pageStack.Release();
+    btree.innerPages.Release();
     btree.foundPosition = {};
     btree.pageBuffer.clear();
     h.columnCount = 0;
@@ -1031,7 +1151,13 @@ bool FindKey(SessionRecord& session, FileRecord& file, Btree& btree, std::string
     BtreeOperation operation(session, file, btree);
     bool ok = false;
     bool found = false;
-    if (trimmedAction == ":=") {
+    BtreeOperation::Step step = BtreeOperation::Step::kNotTaken;
+    if (trimmedAction == ">" || trimmedAction == "<")
+        step = operation.StepFromFound(key, trimmedAction == ">");
+    if (step != BtreeOperation::Step::kNotTaken) {
+        ok = step == BtreeOperation::Step::kDone;
+        found = operation.Result().found;
+    } else if (trimmedAction == ":=") {
         ok = operation.Search(">=", key);
         const std::string& settled = operation.Result().key;
         found = !settled.empty() && settled.starts_with(key);
@@ -1051,8 +1177,10 @@ bool FindKey(SessionRecord& session, FileRecord& file, Btree& btree, std::string
     }
     if (!ok) {
         btree.foundPosition = {};
+        btree.pageStack.Unstamp();
         return false;
     }
+    if (operation.Unchanged()) btree.pageStack.Stamp(operation.Stamp());
     // A full-width key a unique tree does not hold: the descent went where
     // an insert of it would go (no page matched it on the way down).
     if (!found && btree.unique && key.size() == w &&

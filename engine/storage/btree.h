@@ -20,6 +20,7 @@
 //   bounded and nothing is read or written outside the page area.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -44,8 +45,27 @@ struct BtreeKeyColumn {
     uint16_t width = 0;
 };
 
+// What a set of page copies was read under. They are the file's pages as
+// long as the same session reads through the same file record and the file
+// layer's change count is still the one they were read at.
+struct PageCopiesStamp {
+    const SessionRecord* session = nullptr;
+    const FileRecord* file = nullptr;
+    uint64_t changeCount = 0;
+
+    bool Holds(const SessionRecord& s, const FileRecord& f, uint64_t count) const {
+        return file == &f && session == &s && changeCount == count;
+    }
+};
+
 // The copies of the pages on the path of the last search, root first.
 // Buffers are kept for reuse between searches.
+//
+// A find that ends with the file unchanged stamps the path (Stamp): while
+// the stamp holds, the path is still a path of the file, so the next find
+// for the key it settled on (the keyed step to the next or previous key)
+// continues from it instead of descending again. Clearing the stack and
+// every add or delete end the stamp.
 //
 // The stack may also remember the stored key and the file of a search that
 // found nothing, so that an insert of that key can start from the path
@@ -58,7 +78,10 @@ public:
     void Clear() {
         size_ = 0;
         Forget();
+        Unstamp();
     }
+    // Keeps the first `size` elements (no more than there are).
+    void Truncate(std::size_t size) { size_ = std::min(size, size_); }
     // A new element of `pageSize` bytes at the top.
     uint8_t* Push(std::size_t pageSize);
     void Pop() {
@@ -70,6 +93,16 @@ public:
         pages_.clear();
         size_ = 0;
         Forget();
+        Unstamp();
+    }
+
+    void Stamp(const PageCopiesStamp& stamp) {
+        stamp_ = stamp;
+        stamped_ = true;
+    }
+    void Unstamp() { stamped_ = false; }
+    bool Current(const SessionRecord& session, const FileRecord& file, uint64_t count) const {
+        return stamped_ && stamp_.Holds(session, file, count);
     }
 
     // The path is that of a search for `storedKey` in `file` that found
@@ -88,6 +121,37 @@ private:
     std::size_t size_ = 0;
     std::string searchedKey_;
     const FileRecord* searchedFile_ = nullptr;
+    PageCopiesStamp stamp_;
+    bool stamped_ = false;
+};
+
+// Copies of the tree's inner (non-leaf) pages, so that a search reads from
+// the file only the leaf at the end of its path. Bounded: at most kPages
+// pages and kBytes bytes; when full, the oldest copy makes room. Every copy
+// was read under one stamp; a search under another one drops them all.
+class InnerPageCache {
+public:
+    static constexpr std::size_t kPages = 64;
+    static constexpr std::size_t kBytes = 128 * 1024;
+
+    // Drops the copies unless they were read under `stamp`, which the cache
+    // then takes.
+    void Validate(const PageCopiesStamp& stamp);
+    // The copy of the page at `position`, or null.
+    const uint8_t* Find(uint32_t position) const;
+    // Keeps a copy of a page just read (pageSize bytes at `bytes`), when
+    // the file has not changed since Validate.
+    void Keep(uint32_t position, const uint8_t* bytes, std::size_t pageSize);
+    // Drops the copies and frees their memory.
+    void Release();
+
+private:
+    PageCopiesStamp stamp_;
+    bool valid_ = false;
+    std::size_t pageSize_ = 0;
+    std::size_t next_ = 0;  // the slot the next copy takes once full
+    std::vector<uint32_t> positions_;
+    std::vector<uint8_t> bytes_;
 };
 
 // The PageStack element and slot of the key the last FindKey settled on.
@@ -125,6 +189,7 @@ struct Btree {
     bool unique = true;                     // false: keys end with their RowRef
     PageStack pageStack;
     FoundPosition foundPosition;
+    InnerPageCache innerPages;
     std::vector<uint8_t> pageBuffer;        // one page; allocated by ComputeLayout
     uint16_t tag = 0;                       // the caller's tag word, never interpreted
     // The index file last created or opened: its DOS path and FileIdentity

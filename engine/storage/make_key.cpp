@@ -26,8 +26,15 @@ uint32_t KeyWidthOf(const Btree& btree) {
 
 std::string MakeKey(const Btree& btree, std::span<const std::string_view> columnTexts,
                     uint32_t rowRef) {
+    std::string key;
+    MakeKeyInto(btree, columnTexts, rowRef, key);
+    return key;
+}
+
+void MakeKeyInto(const Btree& btree, std::span<const std::string_view> columnTexts,
+                 uint32_t rowRef, std::string& key) {
     const uint32_t textWidth = TextWidthOf(btree);
-    std::string key(KeyWidthOf(btree), ' ');
+    key.assign(KeyWidthOf(btree), ' ');
     std::size_t at = 0;
     for (std::size_t i = 0; i < btree.keyColumns.size(); ++i) {
         const std::size_t width = btree.keyColumns[i].width;
@@ -41,7 +48,6 @@ std::string MakeKey(const Btree& btree, std::span<const std::string_view> column
     if (!btree.unique)
         for (uint32_t i = 0; i < kRowRefBytes; ++i)
             key[textWidth + i] = static_cast<char>(static_cast<uint8_t>(rowRef >> (8 * i)));
-    return key;
 }
 
 bool IsBlankKey(const Btree& btree, std::string_view key) {

@@ -24,6 +24,9 @@ uint32_t KeyWidthOf(const Btree& btree);
 // texts count as blank.
 std::string MakeKey(const Btree& btree, std::span<const std::string_view> columnTexts,
                     uint32_t rowRef);
+// The same key made in `key`, whose buffer is reused.
+void MakeKeyInto(const Btree& btree, std::span<const std::string_view> columnTexts,
+                 uint32_t rowRef, std::string& key);
 
 // True when the key text (without a non-unique tree's RowRef) is all blanks:
 // such a key reads as an empty entry and cannot be stored.
