@@ -548,15 +548,16 @@ bool CommitJournals::Write(SessionRecord& session, const std::vector<PendingFile
         state.checked.erase(g.key);
         ++state.generation;
         const std::string path = JournalPathIn(g.dosDirectory);
+        // Written in place: a journal cut short by a failure or a crash reads
+        // as incomplete (its checksum), which recovery erases.
+        placed_.push_back(Placed{g.dosDirectory, g.key});
         if (!encoded || image.size() > UINT32_MAX ||
-            DosWriteFileAtomic(path.c_str(), image.data(), static_cast<uint32_t>(image.size())) !=
+            DosWriteFileDurable(path.c_str(), image.data(), static_cast<uint32_t>(image.size())) !=
                 DOSERR_NONE) {
-            state.checked.insert(g.key);
             Remove();
             AppendError(session, kDiskWriteError);
             return false;
         }
-        placed_.push_back(Placed{g.dosDirectory, g.key});
     }
     return true;
 }

@@ -91,6 +91,12 @@ WINAPI_EXPORT int16_t DosSetCurrentDirectory(LPCSTR path);
  * failure the old file is left as it was. */
 WINAPI_EXPORT int16_t DosWriteFileAtomic(LPCSTR path, const void* data, uint32_t size);
 
+/* Writes the whole buffer as the file at path (made, or cut to nothing
+ * first) and makes it durable with its directory entry. Cheaper than the
+ * atomic form, but a failure or a crash may leave the file partly written:
+ * for files whose readers tell a whole one from a part (a checksum). */
+WINAPI_EXPORT int16_t DosWriteFileDurable(LPCSTR path, const void* data, uint32_t size);
+
 /* The host path a DOS path maps to (after drive mapping and case-insensitive
  * resolution), always absolute. Returns the length written, 0 when the path
  * is invalid or the buffer too small. */
@@ -105,7 +111,8 @@ WINAPI_EXPORT BOOL PlatformSetDrive(char letter, LPCSTR hostDirectory);
  * many bytes instead of failing. n = 0 switches the fault off. Each kind
  * has one countdown; a fault fires once. Calls counted: DosRead, DosWrite,
  * DosFlush, DosRename and DosReplace on a valid handle or path, and the
- * write, flush and rename inside DosWriteFileAtomic. A failed read gives
+ * write, flush and rename inside DosWriteFileAtomic, and the write and
+ * flush inside DosWriteFileDurable. A failed read gives
  * DOSERR_READ_FAULT, a failed write or flush DOSERR_WRITE_FAULT, a failed
  * rename DOSERR_ACCESS_DENIED. Profile files are not counted. */
 #define DOS_FAULT_READ 1

@@ -438,6 +438,29 @@ int16_t DosWriteFileAtomic(LPCSTR path, const void* data, uint32_t size) {
     return WriteHostFileAtomic(host, data, size, true);
 }
 
+int16_t DosWriteFileDurable(LPCSTR path, const void* data, uint32_t size) {
+    if (!data && size > 0) return DOSERR_INVALID_FUNCTION;
+    std::string host;
+    int16_t error = MapDosPath(path, host);
+    if (error != DOSERR_NONE) return error;
+    struct stat st;
+    if (stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return DOSERR_ACCESS_DENIED;
+    int fd = -1;
+    error = OpenHost(host, O_WRONLY | O_CREAT | O_TRUNC, &fd);
+    if (error != DOSERR_NONE) return error;
+    uint32_t done = 0;
+    error = WriteAt(fd, 0, data, size, &done, true);
+    if (error == DOSERR_NONE) error = FlushFd(fd, true);
+    if (close(fd) != 0 && error == DOSERR_NONE) error = DOSERR_WRITE_FAULT;
+    if (error != DOSERR_NONE) return error;
+    // A new file's directory entry is durable only once the directory is.
+    int dir = open(ParentOf(host).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return DOSERR_WRITE_FAULT;
+    error = fsync(dir) == 0 ? DOSERR_NONE : DOSERR_WRITE_FAULT;
+    close(dir);
+    return error;
+}
+
 void PlatformDosInjectFault(int16_t operation, uint32_t n, uint32_t shortBy) {
     if (operation < DOS_FAULT_READ || operation > DOS_FAULT_RENAME) return;
     Faults()[operation] = Fault{n, n == 0 ? 0 : shortBy};

@@ -278,6 +278,33 @@ TEST_F(DosFiles, AtomicWriteReplacesTheWholeFile) {
     EXPECT_EQ(DosWriteFileAtomic(nullptr, "x", 1), DOSERR_PATH_NOT_FOUND);
 }
 
+TEST_F(DosFiles, DurableWriteReplacesTheFileInPlaceAndReportsFaults) {
+    WriteHost(root_ / "J.JNL", std::string(9000, 'o'));
+    ASSERT_EQ(DosWriteFileDurable("Q:\\j.jnl", "fresh", 5), DOSERR_NONE);
+    EXPECT_EQ(ReadHost(root_ / "J.JNL"), "fresh") << "the old bytes are cut away";
+    ASSERT_EQ(DosWriteFileDurable("Q:\\NEW.JNL", "made", 4), DOSERR_NONE);
+    EXPECT_EQ(ReadHost(root_ / "NEW.JNL"), "made");
+    const struct {
+        int16_t operation;
+        uint32_t shortBy;
+        int16_t error;
+    } cases[] = {
+        {DOS_FAULT_WRITE, 0, DOSERR_WRITE_FAULT},
+        {DOS_FAULT_WRITE, 2, DOSERR_DISK_FULL},
+        {DOS_FAULT_FLUSH, 0, DOSERR_WRITE_FAULT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.operation);
+        PlatformDosInjectFault(c.operation, 1, c.shortBy);
+        EXPECT_EQ(DosWriteFileDurable("Q:\\J.JNL", "whole", 5), c.error);
+        PlatformDosClearFaults();
+    }
+    EXPECT_EQ(DosWriteFileDurable("Q:\\x", nullptr, 4), DOSERR_INVALID_FUNCTION);
+    EXPECT_EQ(DosWriteFileDurable("Q:\\nowhere\\x", "x", 1), DOSERR_PATH_NOT_FOUND);
+    fs::create_directory(root_ / "DIR");
+    EXPECT_EQ(DosWriteFileDurable("Q:\\DIR", "x", 1), DOSERR_ACCESS_DENIED);
+}
+
 TEST_F(DosFiles, AtomicWriteLeavesTheOldFileOnAnyFailure) {
     const struct {
         int16_t operation;

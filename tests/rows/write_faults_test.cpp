@@ -1,5 +1,5 @@
 // A write that fails part-way leaves every table and index as it was: the
-// file layer fails the Nth write, flush or rename of an add with four
+// platform fails the Nth write or flush of an add with four
 // indexes and of a delete that cascades through two more tables, for N = 1,
 // 2, ... until the operation gets through (RunWithFaults has the oracle).
 // Afterwards the tables go on working: the counters and B-tree headers in
@@ -18,7 +18,6 @@ struct FaultKind {
 constexpr FaultKind kFaults[] = {
     {DOS_FAULT_WRITE, "write"},
     {DOS_FAULT_FLUSH, "flush"},
-    {DOS_FAULT_RENAME, "rename"},
 };
 
 using AddFaultsTest = ShopTest;
@@ -35,7 +34,7 @@ TEST_F(AddFaultsTest, FailedAddLeavesNothingBehind) {
     }
     // The AutoKey counter went on from the rows really added.
     ASSERT_EQ(AddDrink("Name = Last, Kind = HOT"), 1) << TakeErrors();
-    EXPECT_EQ(Current(drink_), "Last|0|||    5|HOT|STD|none");
+    EXPECT_EQ(Current(drink_), "Last|0|||    4|HOT|STD|none");
     ExpectAllSound();
 }
 
@@ -72,8 +71,9 @@ TEST_F(CascadeFaultsTest, FailedPrimaryKeyCascadeLeavesEveryTableAsItWas) {
             [&] { return DB_UPDATEROW(user(), kind_, values.c_str()); });
         if (HasFailure()) return;
     }
-    EXPECT_EQ(Rows(drink_), (std::vector<std::string>{"Gin|K3|FLUTE| 3.00", "Ale|FIZZ|STD| 2.50",
-                                                       "Rum|K3|FLUTE| 4.00"}));
+    const std::string last = "K" + std::to_string(round);
+    EXPECT_EQ(Rows(drink_), (std::vector<std::string>{"Gin|" + last + "|FLUTE| 3.00", "Ale|FIZZ|STD| 2.50",
+                                                       "Rum|" + last + "|FLUTE| 4.00"}));
     ExpectAllSound();
 }
 
