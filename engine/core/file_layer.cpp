@@ -11,7 +11,6 @@
 #include <memory>
 #include <new>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/core/error_text.h"
@@ -37,6 +36,8 @@ constexpr uint64_t kBlockBudget = 8u << 20;
 // Files larger than this are scanned through a window of this many bytes.
 constexpr int64_t kWindowFileSize = kBlockBudget / 2;
 constexpr int64_t kWindowBytes = kReadAheadBlocks * kBlockSize;
+// Words of the bitmap of blocks read once (2 048 words: 131 072 bits).
+constexpr std::size_t kTouchedWords = 2048;
 // Descriptors kept aside for reuse, for all files together.
 constexpr std::size_t kKeptDescriptors = 32;
 // Bytes of held writes (write-behind) for all files together: past this the
@@ -119,7 +120,30 @@ struct FileLayerState {
     int64_t windowStart = 0;
     int64_t windowSize = 0;
     // Blocks read once outside a sequential run: the second read caches them.
-    std::unordered_set<int64_t> touched;
+    // A bit per block number modulo its size: a bit set by another block
+    // only makes a block cached on its first read, which changes nothing
+    // read. Cleared when a quarter of it is set.
+    std::vector<uint64_t> touchedBits;
+    std::size_t touchedCount = 0;
+    bool Touched(int64_t number) const {
+        if (touchedBits.empty()) return false;
+        const auto bit = static_cast<uint64_t>(number) % (touchedBits.size() * 64);
+        return touchedBits[bit / 64] >> (bit % 64) & 1;
+    }
+    void Touch(int64_t number) {
+        if (touchedBits.empty()) touchedBits.assign(kTouchedWords, 0);
+        if (touchedCount > kTouchedWords * 16) {
+            std::fill(touchedBits.begin(), touchedBits.end(), 0);
+            touchedCount = 0;
+        }
+        const auto bit = static_cast<uint64_t>(number) % (touchedBits.size() * 64);
+        touchedBits[bit / 64] |= uint64_t{1} << (bit % 64);
+        ++touchedCount;
+    }
+    void ClearTouched() {
+        std::fill(touchedBits.begin(), touchedBits.end(), 0);
+        touchedCount = 0;
+    }
     int openRecords = 0;
     bool written = false;  // written through the layer since the blocks' stamp
     // Write-behind: the number of dirty blocks, the size of the file on the
@@ -260,13 +284,16 @@ public:
         return *use;
     }
 
+    // A record's node moves between its own one-element list and this one,
+    // so pausing allocates nothing.
     static void Paused(FileRecord& record) {
-        PausedUse().push_back(&record);
-        record.idleUse_ = std::prev(PausedUse().end());
+        PausedUse().splice(PausedUse().end(), record.idleNode_);
         while (PausedUse().size() > kPausedDescriptors) PausedUse().front()->Close();
     }
 
-    static void Resumed(FileRecord& record) { PausedUse().erase(record.idleUse_); }
+    static void Resumed(FileRecord& record) {
+        record.idleNode_.splice(record.idleNode_.end(), PausedUse(), record.idleUse_);
+    }
 
     // A kept descriptor of the file now at the record's host path, taken out
     // of the keeping; 0 when there is none. Kept descriptors of another file
@@ -346,7 +373,7 @@ public:
         s.windowSize = 0;
         s.dirtyBlocks = 0;
         s.heldEnd = 0;
-        s.touched.clear();
+        s.ClearTouched();
         s.stamp = Stamp();
         s.written = false;
     }
@@ -940,11 +967,10 @@ bool FileRecord::CachedRead(SessionRecord& session, int64_t position, uint8_t* b
         for (int64_t number = position / kBlockSize; number <= last; ++number)
             if (!s.blocks.count(number)) {
                 missing = true;
-                again = again || s.touched.count(number);
+                again = again || s.Touched(number);
             }
         if (missing && !again && s.dirtyBlocks == 0) {
-            if (s.touched.size() > 8192) s.touched.clear();
-            for (int64_t number = position / kBlockSize; number <= last; ++number) s.touched.insert(number);
+            for (int64_t number = position / kBlockSize; number <= last; ++number) s.Touch(number);
             int64_t at = 0;
             uint32_t done = 0;
             platformPositionStale_ = false;

@@ -150,7 +150,8 @@ private:
     bool idle_ = false;
     // JournalCheckGeneration() at the last journal check of this record.
     uint64_t journalChecked_ = 0;
-    std::list<FileRecord*>::iterator idleUse_;
+    std::list<FileRecord*> idleNode_{this};  // its node while not paused
+    std::list<FileRecord*>::iterator idleUse_ = idleNode_.begin();  // the node, wherever it is
     // Cached reads move no platform position: where it would be, and whether
     // it must be set before the next transfer at the current position.
     int64_t platformPosition_ = 0;
