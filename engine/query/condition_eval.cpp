@@ -236,6 +236,13 @@ bool EvaluatePredicate(SessionRecord& session, ConditionTable* table, const Cond
 bool EvaluateCondition(SessionRecord& session, ConditionTable* table, const Condition& condition,
                        bool* result) {
     *result = true;
+    // A scan's usual condition, a single predicate, is its own value.
+    if (condition.size() == 1 && condition.front().kind == ItemKind::Predicate) {
+        bool truth = false;
+        if (!EvaluatePredicate(session, table, condition.front(), &truth)) return false;
+        *result = truth;
+        return true;
+    }
     struct Group {
         bool value;
         ControlKind connective;

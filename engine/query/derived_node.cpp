@@ -525,14 +525,21 @@ bool DerivedNode::MoveDriver(SessionRecord& session, const Drive& drive, const R
 }
 
 void DerivedNode::MakeLookupKey(const BoundKey& key, std::string& text) const {
-    text.clear();
-    for (std::size_t i = 0; i < key.slots.size() && i < key.widths.size(); ++i) {
+    // Each part is its column's bytes in upper case, blank-padded to its
+    // width; the text keeps its capacity, so a walk allocates once.
+    const std::size_t parts = std::min(key.slots.size(), key.widths.size());
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < parts; ++i)
+        total += static_cast<std::size_t>(std::max<int16_t>(key.widths[i], 0));
+    text.resize(total);
+    char* out = text.data();
+    for (std::size_t i = 0; i < parts; ++i) {
         const auto width = static_cast<std::size_t>(std::max<int16_t>(key.widths[i], 0));
         const std::string_view bytes = SlotBytes(key.slots[i]).substr(0, width);
-        const std::size_t at = text.size();
-        text.append(bytes);
-        text.append(width - bytes.size(), ' ');
-        for (std::size_t j = at; j < text.size(); ++j) text[j] = text::UpperChar(text[j]);
+        const char* in = bytes.data();
+        for (std::size_t j = 0; j < bytes.size(); ++j) out[j] = text::UpperChar(in[j]);
+        std::fill(out + bytes.size(), out + width, ' ');
+        out += width;
     }
 }
 
