@@ -28,7 +28,12 @@ namespace {
 constexpr std::string_view kMissingBtree = "Missing Btree instance.";
 constexpr std::string_view kIntegrityChecksFailed = "Error in Integrity Checks.";
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string Quoted(std::string_view text) {
+    std::string quoted = "\"";
+    quoted += text;
+    quoted += '"';
+    return quoted;
+}
 
 bool AllBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
@@ -130,7 +135,7 @@ bool HasKeyWithPrefix(SessionRecord& session, IndexAccess& access, std::string_v
                       bool& found) {
     found = false;
     if (prefix.empty()) return true;
-    FindResult result;
+    FindResult& result = access.btree->lookupResult;
     if (!FindKey(session, *access.file, *access.btree, ":=", prefix, result)) return false;
     found = result.found;
     return true;

@@ -34,7 +34,12 @@ namespace vn::engine {
 
 namespace {
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string Quoted(std::string_view text) {
+    std::string quoted = "\"";
+    quoted += text;
+    quoted += '"';
+    return quoted;
+}
 
 // Whether the format is the stored layout itself, "YYYYMMDD" in any case.
 bool IsCanonicalFormat(std::string_view format) {

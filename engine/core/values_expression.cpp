@@ -18,7 +18,12 @@ namespace vn::engine {
 
 namespace {
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string Quoted(std::string_view text) {
+    std::string quoted = "\"";
+    quoted += text;
+    quoted += '"';
+    return quoted;
+}
 
 std::size_t SkipWhite(std::string_view text, std::size_t i) {
     while (i < text.size() && text::IsWhite(text[i])) ++i;

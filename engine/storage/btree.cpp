@@ -81,13 +81,6 @@ std::string Quoted(std::string_view text) {
 // The structural failures of DeleteKey: "DeleteKey" : "<text>".
 std::string DeletePrefixed(std::string_view text) { return "\"DeleteKey\" : " + Quoted(text); }
 
-// The key text fitted to the width: padded with blanks, or cut.
-std::string FitKey(std::string_view key, uint32_t width) {
-    std::string fitted(key.substr(0, width));
-    fitted.resize(width, ' ');
-    return fitted;
-}
-
 bool AllBlanks(std::string_view key) { return key.find_first_not_of(' ') == std::string_view::npos; }
 
 // Opens the caller's file for the length of one operation when it is not
@@ -140,10 +133,15 @@ bool WriteHeader(SessionRecord& session, FileRecord& file, const BtreeHeader& he
 // One find, add or delete on a usable descriptor and an open file.
 class BtreeOperation {
 public:
-    BtreeOperation(SessionRecord& session, FileRecord& file, Btree& btree)
+    // The result goes to `result` (the descriptor's own lookup result when
+    // none is given).
+    BtreeOperation(SessionRecord& session, FileRecord& file, Btree& btree,
+                   FindResult* result = nullptr)
         : session_(session), file_(file), bt_(btree), g_(btree.Geometry()),
-          stamp_{&session, &file, FileChangeCount()} {
+          stamp_{&session, &file, FileChangeCount()},
+          result_(result ? *result : btree.lookupResult) {
         bt_.innerPages.Validate(stamp_);
+        ClearResult();
     }
 
     // The stamp of what this operation reads; the file must not have
@@ -160,7 +158,12 @@ public:
     // The descent and the choice of the result key (FindKey's search).
     bool Search(std::string_view action, std::string_view key);
     const FindResult& Result() const { return result_; }
-    FindResult TakeResult() { return std::move(result_); }
+    // Empty and not found; the buffers are kept.
+    void ClearResult() {
+        result_.found = false;
+        result_.key.clear();
+        result_.rowRefs.clear();
+    }
 
     // `searched`: the PageStack already holds the path of a search for
     // this key that found nothing.
@@ -244,7 +247,7 @@ private:
     Btree& bt_;
     BtreeGeometry g_;
     PageCopiesStamp stamp_;
-    FindResult result_;
+    FindResult& result_;
     // The page search of the last page the last descent read (the top of
     // the PageStack), for the insert that follows it.
     PageSearchResult topSearch_;
@@ -336,16 +339,21 @@ bool BtreeOperation::PushPage(uint32_t position) {
 
 void BtreeOperation::Settle(std::size_t element, uint32_t slot) {
     bt_.foundPosition = {element, slot};
-    BtreeEntry entry = StackPage(element).ReadEntry(slot);
-    result_.found = !entry.key.empty();
-    result_.key = std::move(entry.key);
-    result_.rowRefs = result_.found ? std::move(entry.rowRefs) : std::vector<uint32_t>();
+    // The entry as DecodeBtreeEntry reads it, into the result's buffers.
+    const BtreePage page = StackPage(element);
+    ClearResult();
+    if (page.IsEmptyEntry(slot)) return;
+    result_.found = true;
+    result_.key.assign(page.KeyBytes(slot));
+    const uint8_t* refs = page.EntryBytes(slot) + g_.keyWidth + 4;
+    result_.rowRefs.resize(g_.rowRefCount);
+    for (uint32_t j = 0; j < g_.rowRefCount; ++j) result_.rowRefs[j] = LoadLe32(refs + 4 * j);
 }
 
 bool BtreeOperation::Search(std::string_view action, std::string_view key) {
     bt_.pageStack.Clear();
     bt_.foundPosition = {};
-    result_ = {};
+    ClearResult();
     const bool keepsFirstMatch = action == "=" || action == ">=" || action == "<=";
     FoundPosition recorded;
     PageSearchResult last;
@@ -438,7 +446,7 @@ BtreeOperation::Step BtreeOperation::StepFromFound(std::string_view key, bool fo
     stack.Forget();
     stack.Unstamp();
     bt_.foundPosition = {};
-    result_ = {};
+    ClearResult();
     return FromMatch(at.slot, key, forward) ? Step::kDone : Step::kFailed;
 }
 
@@ -537,7 +545,7 @@ bool BtreeOperation::Insert(const std::string& key, std::span<const uint32_t> ro
         // The copies on the stack are about to change.
         bt_.pageStack.Forget();
         bt_.foundPosition = {};
-        result_ = {};
+        ClearResult();
     } else if (!Search("=", key)) {
         return false;
     }
@@ -563,8 +571,9 @@ bool BtreeOperation::Insert(const std::string& key, std::span<const uint32_t> ro
         }
     }
 
-    BtreeEntry entry;
-    entry.key = key;
+    BtreeEntry& entry = bt_.entryBuffer;
+    entry.key.assign(key);
+    entry.rightChild = 0;
     std::size_t refs = std::min<std::size_t>(rowRefs.size(), g_.rowRefCount);
     entry.rowRefs.assign(rowRefs.begin(), rowRefs.begin() + refs);
     for (std::size_t element = stack.Size();;) {
@@ -851,11 +860,11 @@ bool Ready(SessionRecord& session, Btree& btree, const OpenForOperation& open) {
 
 // A key as the tree stores it: w bytes, upper-cased over the key text (for
 // a non-unique tree not over the trailing RowRef).
-std::string StoredKey(const Btree& btree, std::string_view key) {
+void StoreKeyInto(const Btree& btree, std::string_view key, std::string& stored) {
     const uint32_t w = btree.header.keyWidth;
-    std::string stored = FitKey(key, w);
+    stored.assign(key.substr(0, w));
+    stored.resize(w, ' ');
     UpperCaseFirst(stored, btree.unique ? w : w - 4u * btree.header.rowRefCount);
-    return stored;
 }
 
 // The live descriptors (design note 5).
@@ -1139,16 +1148,19 @@ bool OpenBtreeFile(SessionRecord& session, std::string_view fileName, Btree& btr
 
 bool FindKey(SessionRecord& session, FileRecord& file, Btree& btree, std::string_view action,
              std::string_view searchKey, FindResult& result) {
-    result = {};
+    std::string& key = btree.keyBuffer;
+    key.assign(searchKey);  // before the result is cleared: the key may be its text
+    result.found = false;
+    result.key.clear();
+    result.rowRefs.clear();
     OpenForOperation open(file);
     if (!Ready(session, btree, open)) return false;
 
     const uint32_t w = btree.header.keyWidth;
     const std::string_view trimmedAction = action.substr(0, 10);
-    std::string key(searchKey);
     UpperCaseFirst(key, btree.unique ? key.size() : w - 4u * btree.header.rowRefCount);
 
-    BtreeOperation operation(session, file, btree);
+    BtreeOperation operation(session, file, btree, &result);
     bool ok = false;
     bool found = false;
     BtreeOperation::Step step = BtreeOperation::Step::kNotTaken;
@@ -1176,6 +1188,7 @@ bool FindKey(SessionRecord& session, FileRecord& file, Btree& btree, std::string
         found = operation.Result().found;
     }
     if (!ok) {
+        operation.ClearResult();
         btree.foundPosition = {};
         btree.pageStack.Unstamp();
         return false;
@@ -1186,7 +1199,6 @@ bool FindKey(SessionRecord& session, FileRecord& file, Btree& btree, std::string
     if (!found && btree.unique && key.size() == w &&
         (trimmedAction == ":=" || trimmedAction == "="))
         btree.pageStack.Remember(key, &file);
-    result = operation.TakeResult();
     result.found = found;
     return true;
 }
@@ -1195,7 +1207,8 @@ bool AddKey(SessionRecord& session, FileRecord& file, Btree& btree, std::string_
             std::span<const uint32_t> rowRefs) {
     OpenForOperation open(file);
     if (!Ready(session, btree, open)) return false;
-    std::string stored = StoredKey(btree, key);
+    std::string& stored = btree.keyBuffer;
+    StoreKeyInto(btree, key, stored);
     if (AllBlanks(stored)) {
         // A key of blanks would read as an empty entry and cut the page short.
         AppendError(session, "Btree error - attempt to add an empty key.");
@@ -1208,7 +1221,8 @@ bool AddKeyAfterFind(SessionRecord& session, FileRecord& file, Btree& btree, std
                      std::span<const uint32_t> rowRefs) {
     OpenForOperation open(file);
     if (!Ready(session, btree, open)) return false;
-    std::string stored = StoredKey(btree, key);
+    std::string& stored = btree.keyBuffer;
+    StoreKeyInto(btree, key, stored);
     if (AllBlanks(stored)) {
         AppendError(session, "Btree error - attempt to add an empty key.");
         return false;
@@ -1220,7 +1234,8 @@ bool AddKeyAfterFind(SessionRecord& session, FileRecord& file, Btree& btree, std
 bool DeleteKey(SessionRecord& session, FileRecord& file, Btree& btree, std::string_view key) {
     OpenForOperation open(file);
     if (!Ready(session, btree, open)) return false;
-    return BtreeOperation(session, file, btree).Remove(StoredKey(btree, key));
+    StoreKeyInto(btree, key, btree.keyBuffer);
+    return BtreeOperation(session, file, btree).Remove(btree.keyBuffer);
 }
 
 }  // namespace vn::engine

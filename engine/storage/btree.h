@@ -161,6 +161,13 @@ struct FoundPosition {
     uint32_t slot = 0;
 };
 
+// What FindKey settled on.
+struct FindResult {
+    bool found = false;
+    std::string key;                // w characters, or empty
+    std::vector<uint32_t> rowRefs;  // r of them (at most 100); none with an empty key
+};
+
 struct Btree;
 
 // A descriptor's place in the list of live descriptors (btree.cpp). It
@@ -199,6 +206,12 @@ struct Btree {
     // The header could not be read again after a rollback: the next find,
     // add or delete opens the file first.
     bool reopenNeeded = false;
+    // Buffers reused from one operation to the next: the stored form of the
+    // key in hand, the entry an insert carries up the path, and a result
+    // for callers that only ask whether a key is there.
+    std::string keyBuffer;
+    BtreeEntry entryBuffer;
+    FindResult lookupResult;
     BtreeLiveLink live;
 
     Btree();
@@ -211,13 +224,6 @@ struct Btree {
     BtreeGeometry Geometry() const {
         return {header.order, header.keyWidth, header.rowRefCount};
     }
-};
-
-// What FindKey settled on.
-struct FindResult {
-    bool found = false;
-    std::string key;                // w characters, or empty
-    std::vector<uint32_t> rowRefs;  // r of them (at most 100); none with an empty key
 };
 
 // Null when memory is short.

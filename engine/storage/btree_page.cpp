@@ -183,32 +183,25 @@ uint32_t BtreePage::KeyCount() const {
 
 // The used entries are in ascending order and all different, and the empty
 // ones follow them, so the entry the scan stops at is the first one not
-// below k: found by halving. A key
-// that begins with k is not below k, and it comes before every other key
+// below k: found by halving, an empty entry counting as above every key. A
+// key that begins with k is not below k, and it comes before every other key
 // that is not below k (one that differs from k in its first |k| bytes by a
 // greater byte), so that entry matches exactly when any entry does.
 PageSearchResult SearchPage(const BtreePage& page, std::string_view key) {
     PageSearchResult result;
-    // The used entries come first: the first empty one, by halving too.
-    uint32_t used = 0;
-    for (uint32_t high = page.Geometry().Slots(); used < high;) {
-        const uint32_t middle = used + (high - used + 1) / 2;
-        if (page.IsEmptyEntry(middle))
-            high = middle - 1;
-        else
-            used = middle;
-    }
     const auto* k = reinterpret_cast<const uint8_t*>(key.data());
     const std::size_t w = page.Geometry().keyWidth;
-    uint32_t low = 1, high = used + 1;  // the first entry not below k is in [low, high]
+    const uint32_t slots = page.Geometry().Slots();
+    uint32_t low = 1, high = slots + 1;  // the first entry not below k is in [low, high]
     while (low < high) {
         const uint32_t middle = low + (high - low) / 2;
-        if (CompareKeys(page.EntryBytes(middle), w, k, key.size()) < 0)
+        if (!page.IsEmptyEntry(middle) && CompareKeys(page.EntryBytes(middle), w, k, key.size()) < 0)
             low = middle + 1;
         else
             high = middle;
     }
-    if (low <= used && !key.empty() && BeginsWith(page.EntryBytes(low), w, k, key.size())) {
+    if (low <= slots && !key.empty() && !page.IsEmptyEntry(low) &&
+        BeginsWith(page.EntryBytes(low), w, k, key.size())) {
         result.position = low;
         result.match = true;
     } else {

@@ -1,0 +1,79 @@
+// SearchPage halves over the page; these tests hold it to the entry-by-entry
+// scan it stands for, on pages of every fill and on keys that are prefixes,
+// blanks, high bytes and longer than the stored width.
+#include <algorithm>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/storage/btree_page.h"
+
+namespace vn::engine {
+namespace {
+
+// The scan: entries 1, 2, ... up to the first empty one; an entry that
+// begins with a non-empty key matches and stops; otherwise the position
+// moves on over every stored key below the search key.
+PageSearchResult ScanPage(const BtreePage& page, std::string_view key) {
+    PageSearchResult result;
+    for (uint32_t slot = 1; slot <= page.Geometry().Slots(); ++slot) {
+        if (page.IsEmptyEntry(slot)) break;
+        const std::string_view stored = page.KeyBytes(slot);
+        if (!key.empty() && stored.starts_with(key)) return {slot, true};
+        if (stored.compare(key) >= 0) break;
+        result.position = slot;
+    }
+    return result;
+}
+
+std::string RandomText(std::mt19937& random, std::size_t length) {
+    static const char kBytes[] = {' ', 'A', 'B', 'C', '\x7F', '\xFF'};
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) text += kBytes[random() % sizeof kBytes];
+    return text;
+}
+
+TEST(BtreePageSearch, HalvingAgreesWithTheScan) {
+    const BtreeGeometry geometry{3, 4, 1};  // 6 slots of 4-byte keys
+    std::vector<uint8_t> bytes(geometry.PageSize());
+    BtreePage page(bytes.data(), geometry);
+    std::mt19937 random(20261220);
+    for (int round = 0; round < 400; ++round) {
+        // A page of n distinct, ascending, non-blank keys.
+        const uint32_t used = round % (geometry.Slots() + 1);
+        std::set<std::string> keys;
+        while (keys.size() < used) {
+            std::string key = RandomText(random, geometry.keyWidth);
+            if (key.find_first_not_of(' ') != std::string::npos) keys.insert(key);
+        }
+        page.FillEmpty();
+        uint32_t slot = 1;
+        for (const std::string& key : keys) {
+            BtreeEntry entry;
+            entry.key = key;
+            entry.rowRefs = {slot};
+            page.WriteEntry(slot++, entry);
+        }
+        std::vector<std::string> searches(keys.begin(), keys.end());
+        for (const std::string& key : keys) {
+            searches.push_back(key.substr(0, 2));
+            searches.push_back(key + "A");
+        }
+        for (int i = 0; i < 12; ++i) searches.push_back(RandomText(random, random() % 6));
+        searches.push_back("");
+        searches.push_back("    ");
+        for (const std::string& key : searches) {
+            const PageSearchResult expected = ScanPage(page, key);
+            const PageSearchResult actual = SearchPage(page, key);
+            ASSERT_EQ(actual.match, expected.match) << "key \"" << key << "\", " << used << " used";
+            ASSERT_EQ(actual.position, expected.position)
+                << "key \"" << key << "\", " << used << " used";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vn::engine
