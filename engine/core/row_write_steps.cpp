@@ -111,7 +111,9 @@ bool ParseConditionFor(SessionRecord& session, OpenTable& table, std::string_vie
                        Condition& parsed) {
     FreeCondition(parsed);
     if (text::TrimWhite(condition).empty()) return true;
-    std::string text = "(" + std::string(condition) + ")";
+    std::string text = "(";
+    text += condition;
+    text += ')';
     std::size_t pos = 0;
     return ParseRestrictCondition(session, table.conditions, text, &pos, &parsed);
 }

@@ -27,7 +27,12 @@ namespace vn::engine {
 
 namespace {
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string Quoted(std::string_view text) {
+    std::string quoted = "\"";
+    quoted += text;
+    quoted += '"';
+    return quoted;
+}
 
 std::string NotACommand(std::string_view word) {
     return Quoted(word) + " is not a valid database command.";
