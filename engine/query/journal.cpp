@@ -399,9 +399,11 @@ Outcome Recover(SessionRecord* session, const std::string& dosDirectory) {
             break;
         }
     }
-    if (!tailsPresent) {
-        for (const OpenJournal& journal : set)
-            if (!CutTails(session, journal, touched)) {
+    // Runs the step on every journal of the set, then erases them; the files
+    // touched are re-read by their records either way.
+    auto complete = [&](auto step, Outcome outcome) {
+        for (OpenJournal& journal : set)
+            if (!step(journal)) {
                 for (const std::string& identity : touched) RefreshOpenFileRecords(identity);
                 Say(session, "Could not complete the commit recorded in \"" + path + "\".");
                 return Outcome::kFailed;
@@ -412,23 +414,13 @@ Outcome Recover(SessionRecord* session, const std::string& dosDirectory) {
             Erase(journal.path);
         }
         for (const std::string& identity : touched) RefreshOpenFileRecords(identity);
-        return Outcome::kDiscarded;
-    }
-
+        return outcome;
+    };
+    if (!tailsPresent)
+        return complete([&](OpenJournal& journal) { return CutTails(session, journal, touched); },
+                        Outcome::kDiscarded);
     // rule 2
-    for (OpenJournal& journal : set)
-        if (!Apply(session, journal, touched)) {
-            for (const std::string& identity : touched) RefreshOpenFileRecords(identity);
-            Say(session, "Could not complete the commit recorded in \"" + path + "\".");
-            return Outcome::kFailed;
-        }
-    for (OpenJournal& journal : set) {
-        DosClose(journal.file);
-        journal.file = 0;
-        Erase(journal.path);
-    }
-    for (const std::string& identity : touched) RefreshOpenFileRecords(identity);
-    return Outcome::kApplied;
+    return complete([&](OpenJournal& journal) { return Apply(session, journal, touched); }, Outcome::kApplied);
 }
 
 uint64_t NewTransactionId() {
