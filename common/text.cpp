@@ -238,4 +238,13 @@ bool IsValidFileNameText(const char* text) {
     return text != nullptr && IsValidFileNameText(std::string_view(text));
 }
 
+std::string Quoted(std::string_view text) {
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted += '"';
+    quoted += text;
+    quoted += '"';
+    return quoted;
+}
+
 }  // namespace vn::text

@@ -72,6 +72,8 @@ std::optional<std::string> ScanUntil(std::string_view& cursor, std::string_view 
 // --- Length-prefixed texts --------------------------------------------------
 
 std::string UpperCase(std::string_view text);
+// The text between double quotes, as messages quote names and values.
+std::string Quoted(std::string_view text);
 void UpperCaseInPlace(std::string& text);
 
 // Drops leading blanks but never the last character ("   " keeps one blank).

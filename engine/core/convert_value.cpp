@@ -37,7 +37,7 @@ constexpr std::string_view kTooWideToFit = "Data is too wide to fit in column.";
 constexpr int16_t kPolicyDefault = 2;
 constexpr int16_t kPolicyTruncate = 3;
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+using text::Quoted;
 
 bool IsCanonicalFormat(std::string_view format) { return format == kCanonicalFormat; }
 

@@ -47,7 +47,7 @@ namespace vn::engine {
 
 namespace {
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+using text::Quoted;
 
 std::vector<std::unique_ptr<IndexDef>>& RetiredIndexes() {
     static std::vector<std::unique_ptr<IndexDef>> retired;

@@ -28,12 +28,7 @@ namespace {
 constexpr std::string_view kMissingBtree = "Missing Btree instance.";
 constexpr std::string_view kIntegrityChecksFailed = "Error in Integrity Checks.";
 
-std::string Quoted(std::string_view text) {
-    std::string quoted = "\"";
-    quoted += text;
-    quoted += '"';
-    return quoted;
-}
+using text::Quoted;
 
 bool AllBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 

@@ -32,7 +32,7 @@ constexpr int16_t kRestrictUpdates = 0x04;
 constexpr int16_t kCascadeOnDelete = 0x08;
 constexpr int16_t kRestrictDeletions = 0x20;
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+using text::Quoted;
 
 enum class Rule { Restrict, Cascade, SetDefault, Invalid };
 

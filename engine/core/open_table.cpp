@@ -15,12 +15,13 @@
 #include "engine/core/table_file.h"
 #include "engine/core/table_object.h"
 #include "engine/storage/btree.h"
+#include "common/text.h"
 
 namespace vn::engine {
 
 namespace {
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+using text::Quoted;
 
 bool FileExists(SessionRecord& session, const std::string& path) {
     FileRecordPtr file = MakeFileRecord(session, path);

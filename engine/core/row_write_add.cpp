@@ -34,12 +34,7 @@ namespace vn::engine {
 
 namespace {
 
-std::string Quoted(std::string_view text) {
-    std::string quoted = "\"";
-    quoted += text;
-    quoted += '"';
-    return quoted;
-}
+using text::Quoted;
 
 // Whether the format is the stored layout itself, "YYYYMMDD" in any case.
 bool IsCanonicalFormat(std::string_view format) {

@@ -43,7 +43,7 @@ constexpr std::string_view kNoUpdateValues =
 
 constexpr std::string_view kUpdateDerived = "Updating rows from derived tables is not allowed.";
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+using text::Quoted;
 
 // The refusals before a values text is read: a derived table, then a blank
 // text, then a dBASE-format table. True after the message.

@@ -21,12 +21,7 @@ namespace {
 
 constexpr const char* kOutOfMemory = "Out of memory.";
 
-std::string Quoted(std::string_view text) {
-    std::string quoted = "\"";
-    quoted.append(text);
-    quoted += '"';
-    return quoted;
-}
+using text::Quoted;
 
 void Fail(SessionRecord& session, const std::string& message) { AppendError(session, message); }
 

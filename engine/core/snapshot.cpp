@@ -30,7 +30,7 @@ constexpr std::string_view kCreateFailed = "Error in \"DB_CreateSnapshotTable\".
 constexpr std::size_t kSnapshotStemMax = 8;
 constexpr int16_t kRowNumberWidth = 5;
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+using text::Quoted;
 
 // A column of the result, copied before the temporary table goes.
 struct ResultColumn {

@@ -25,7 +25,7 @@ namespace vn::engine {
 
 namespace {
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+using text::Quoted;
 
 // A table of a loaded catalog that is not open, else of an opened one.
 TableDef* FindTableToDrop(std::string_view name) {

@@ -27,6 +27,7 @@
 #include "engine/core/file_layer.h"
 #include "engine/core/session.h"
 #include "engine/core/table_def.h"
+#include "common/text.h"
 
 namespace vn::engine {
 
@@ -34,7 +35,7 @@ namespace {
 
 constexpr uint16_t kMinimumHeaderSize = 10;
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+using text::Quoted;
 
 uint32_t Get32(const uint8_t* p) {
     return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;

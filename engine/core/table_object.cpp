@@ -10,12 +10,13 @@
 #include "engine/core/handle_checks.h"
 #include "engine/core/session.h"
 #include "engine/core/table_def.h"
+#include "common/text.h"
 
 namespace vn::engine {
 
 namespace {
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+using text::Quoted;
 
 // Row buffers are transferred in one piece.
 constexpr int64_t kMaxRowSize = INT32_MAX;

@@ -18,12 +18,7 @@ namespace vn::engine {
 
 namespace {
 
-std::string Quoted(std::string_view text) {
-    std::string quoted = "\"";
-    quoted += text;
-    quoted += '"';
-    return quoted;
-}
+using text::Quoted;
 
 std::size_t SkipWhite(std::string_view text, std::size_t i) {
     while (i < text.size() && text::IsWhite(text[i])) ++i;

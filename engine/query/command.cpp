@@ -27,12 +27,7 @@ namespace vn::engine {
 
 namespace {
 
-std::string Quoted(std::string_view text) {
-    std::string quoted = "\"";
-    quoted += text;
-    quoted += '"';
-    return quoted;
-}
+using text::Quoted;
 
 std::string NotACommand(std::string_view word) {
     return Quoted(word) + " is not a valid database command.";

@@ -51,7 +51,7 @@ constexpr std::string_view kBinaryNodeFile = "dummy";
 constexpr int kMaxNesting = 64;
 constexpr std::size_t kMaxLeaves = 64;
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+using text::Quoted;
 
 bool IsBlank(char c) {
     const auto code = static_cast<unsigned char>(c);

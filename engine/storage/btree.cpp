@@ -71,12 +71,7 @@ std::string TrimBlanks(std::string_view key) {
     return std::string(key.substr(first, last - first + 1));
 }
 
-std::string Quoted(std::string_view text) {
-    std::string quoted = "\"";
-    quoted += text;
-    quoted += '"';
-    return quoted;
-}
+using text::Quoted;
 
 // The structural failures of DeleteKey: "DeleteKey" : "<text>".
 std::string DeletePrefixed(std::string_view text) { return "\"DeleteKey\" : " + Quoted(text); }

@@ -25,7 +25,7 @@ namespace {
 // The date the session's format must be able to lay out.
 constexpr std::string_view kSampleDate = "19770927";
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+using text::Quoted;
 
 bool OpenMessage(SessionRecord& session, DbaseReader::OpenResult result,
                  std::string_view fileName) {

@@ -26,7 +26,7 @@ namespace vn::engine {
 
 namespace {
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+using text::Quoted;
 
 void AppendLine(const OpenTable& table, const std::vector<TransferColumn>& columns,
                 bool delimited, char separator, std::string& line) {

@@ -17,12 +17,13 @@
 #include "engine/transfer/text_lines.h"
 #include "engine/transfer/transfer.h"
 #include "engine/transfer/transfer_scopes.h"
+#include "common/text.h"
 
 namespace vn::engine {
 
 namespace {
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+using text::Quoted;
 
 }  // namespace
 
