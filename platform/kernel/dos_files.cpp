@@ -204,6 +204,15 @@ std::string_view LastComponent(const std::string& hostPath) {
 
 }  // namespace
 
+// Makes the directory entries of the file's directory durable.
+bool FlushDirectoryOf(const std::string& hostPath) {
+    int dir = open(ParentOf(hostPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return false;
+    const bool flushed = fsync(dir) == 0;
+    close(dir);
+    return flushed;
+}
+
 int16_t WriteHostFileAtomic(const std::string& hostPath, const void* data, size_t size, bool injectFaults) {
     if (!data && size > 0) return DOSERR_INVALID_FUNCTION;
     struct stat old;
@@ -234,11 +243,7 @@ int16_t WriteHostFileAtomic(const std::string& hostPath, const void* data, size_
         return error;
     }
     // Make the rename itself durable; a failure here changes nothing visible.
-    int dir = open(ParentOf(hostPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        (void)fsync(dir);
-        close(dir);
-    }
+    (void)FlushDirectoryOf(hostPath);
     return DOSERR_NONE;
 }
 
@@ -454,11 +459,7 @@ int16_t DosWriteFileDurable(LPCSTR path, const void* data, uint32_t size) {
     if (close(fd) != 0 && error == DOSERR_NONE) error = DOSERR_WRITE_FAULT;
     if (error != DOSERR_NONE) return error;
     // A new file's directory entry is durable only once the directory is.
-    int dir = open(ParentOf(host).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return DOSERR_WRITE_FAULT;
-    error = fsync(dir) == 0 ? DOSERR_NONE : DOSERR_WRITE_FAULT;
-    close(dir);
-    return error;
+    return FlushDirectoryOf(host) ? DOSERR_NONE : DOSERR_WRITE_FAULT;
 }
 
 void PlatformDosInjectFault(int16_t operation, uint32_t n, uint32_t shortBy) {
