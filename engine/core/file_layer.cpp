@@ -122,7 +122,7 @@ struct FileLayerState {
     // Blocks read once outside a sequential run: the second read caches them.
     // A bit per block number modulo its size: a bit set by another block
     // only makes a block cached on its first read, which changes nothing
-    // read. Cleared when a quarter of it is set.
+    // read. Cleared after as many marks as a quarter of its bits.
     std::vector<uint64_t> touchedBits;
     std::size_t touchedCount = 0;
     bool Touched(int64_t number) const {
