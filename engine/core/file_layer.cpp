@@ -144,6 +144,8 @@ struct FileLayerState {
         std::fill(touchedBits.begin(), touchedBits.end(), 0);
         touchedCount = 0;
     }
+    // FileChangeCount() at the last change of what this file reads as.
+    uint64_t changedAt = 0;
     int openRecords = 0;
     bool written = false;  // written through the layer since the blocks' stamp
     // Write-behind: the number of dirty blocks, the size of the file on the
@@ -173,6 +175,19 @@ public:
         static uint64_t count = 0;
         return count;
     }
+    // ChangeCount() at the last change that may concern every file.
+    static uint64_t& AllFilesChangedAt() {
+        static uint64_t count = 0;
+        return count;
+    }
+    // What the file reads as may have changed.
+    static void Changed(FileLayerState& s) { s.changedAt = ++ChangeCount(); }
+    static void Changed(const std::string& identity) {
+        auto it = States().find(identity);
+        if (it != States().end()) Changed(it->second);
+        else ++ChangeCount();
+    }
+    static void AllFilesChanged() { AllFilesChangedAt() = ++ChangeCount(); }
     static uint64_t& BlockBytes() {
         static uint64_t bytes = 0;
         return bytes;
@@ -217,7 +232,10 @@ public:
     static FileLayerState& State(const std::string& identity) { return States()[identity]; }
 
     static void Add(FileRecord* record) {
-        record->state_ = &State(record->identity_);
+        auto [it, added] = States().try_emplace(record->identity_);
+        // A state made afresh starts at a count no stamp can hold yet.
+        if (added) Changed(it->second);
+        record->state_ = &it->second;
         record->state_->records.push_back(record);
     }
 
@@ -253,13 +271,13 @@ public:
     }
 
     static void Truncated(const FileRecord& self) {
-        ++ChangeCount();
+        Changed(*self.state_);
         ForEachOpen(self.identity_, &self, [](FileRecord& r) { r.size_ = 0; });
         DropBlocks(self.identity_);
     }
 
     static void Refresh(const std::string& identity) {
-        ++ChangeCount();
+        Changed(identity);
         ForEachOpen(identity, nullptr, [](FileRecord& r) {
             int64_t size = 0;
             if (DosFileSize(r.file_, &size) == DOSERR_NONE) r.size_ = size;
@@ -268,7 +286,7 @@ public:
     }
 
     static void CloseAll(const std::string& identity) {
-        ++ChangeCount();
+        Changed(identity);
         ForEachOpen(identity, nullptr, [](FileRecord& r) { r.Close(); });
         auto it = States().find(identity);
         if (it == States().end()) return;
@@ -452,7 +470,7 @@ public:
     // they touch take them (a block that would have to grow past a gap is
     // dropped).
     static void Written(FileLayerState& s, int64_t position, const uint8_t* bytes, uint64_t count) {
-        ++ChangeCount();
+        Changed(s);
         s.written = true;
         s.windowSize = 0;
         if (s.blocks.empty() || count == 0) return;
@@ -484,7 +502,7 @@ public:
     // block could not be read or made.
     static bool Hold(FileRecord& record, int64_t position, const uint8_t* bytes, uint32_t count) {
         FileLayerState& s = *record.state_;
-        ++ChangeCount();
+        Changed(s);
         s.windowSize = 0;
         if (s.dirtyBlocks == 0) s.diskSize = record.size_;
         const int64_t end = position + static_cast<int64_t>(count);
@@ -595,7 +613,7 @@ public:
 
     // A write that failed may have put any part of its bytes on the disk.
     static void WriteFailed(FileLayerState& s, int64_t position, uint64_t count) {
-        ++ChangeCount();
+        Changed(s);
         s.written = true;
         s.windowSize = 0;
         const int64_t end = position + static_cast<int64_t>(count);
@@ -610,7 +628,11 @@ void RefreshOpenFileRecords(const std::string& identity) { FileRecordRegistry::R
 
 uint64_t FileChangeCount() { return FileRecordRegistry::ChangeCount(); }
 
-void PendingWritesChanged() { ++FileRecordRegistry::ChangeCount(); }
+void PendingWritesChanged() { FileRecordRegistry::AllFilesChanged(); }
+
+uint64_t FileRecord::ChangeCount() const {
+    return std::max(state_->changedAt, FileRecordRegistry::AllFilesChangedAt());
+}
 
 void CloseOpenFileRecords(const std::string& identity) { FileRecordRegistry::CloseAll(identity); }
 
@@ -697,7 +719,7 @@ bool FileRecord::Open() {
         DosSeek(f, 0, DOS_SEEK_SET, &at);
         size = st.st_size;
     } else {
-        ++FileRecordRegistry::ChangeCount();  // it may be another file than before
+        FileRecordRegistry::Changed(*state_);  // it may be another file than before
         if (DosOpen(path_.c_str(), DOS_OPEN_READWRITE, &f) != DOSERR_NONE) return false;
         if (DosFileSize(f, &size) != DOSERR_NONE) {
             DosClose(f);
@@ -901,7 +923,7 @@ bool FileRecord::WriteAt(SessionRecord& session, int64_t position, const void* b
             }
         }
         if (position == -1) position = position_;
-        ++FileRecordRegistry::ChangeCount();
+        FileRecordRegistry::Changed(*state_);
         if (!LogWrite(session, *this, position, bytes, count)) return false;
         position_ = position + count;
         return true;

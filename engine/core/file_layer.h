@@ -114,6 +114,16 @@ public:
     // Forces written bytes to disk (journalled commits).
     bool Flush();
 
+    // A count that changes whenever what this file reads as may have
+    // changed: a write to it through any of its records (to the file or to
+    // the pending-write log), its truncation, erase, rename or replace, its
+    // opening afresh, a commit of it, and every rollback or other change of
+    // the pending writes (which concern all files). It only grows, and a
+    // record made for a file the layer knew nothing of starts above every
+    // count given before: what was read while it stayed the same still
+    // holds (for caches above the layer).
+    uint64_t ChangeCount() const;
+
 private:
     friend class FileRecordRegistry;
     bool RawWrite(SessionRecord& session, int64_t position, const void* bytes, uint32_t count);

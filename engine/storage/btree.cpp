@@ -7,14 +7,16 @@
 //    file; after the read its self reference must equal the position. A
 //    page is written only at such a position or at the first page position
 //    at or after the end of the file (a new page).
-// 2. Every search starts from the root and pushes one page copy per level on
-//    the PageStack; no descent passes kBtreeMaxDepth levels, so a child
-//    pointer that loops ends in "Btree file is damaged.", never in a hang.
-//    Inner pages come from the descriptor's InnerPageCache when it holds
-//    them; only the leaf is read from the file.
-// 3. AddKey and DeleteKey work on the PageStack copies of the path that
+// 2. Every search starts from the root and pushes one page per level on the
+//    PageStack; no descent passes kBtreeMaxDepth levels, so a child pointer
+//    that loops ends in "Btree file is damaged.", never in a hang. Inner
+//    pages come from the descriptor's InnerPageCache when it holds them (the
+//    stack views the cached copy); only the leaf is read from the file.
+// 3. AddKey and DeleteKey work on the PageStack pages of the path that
 //    their "=" search left, so they walk back up without reading again; only
-//    the siblings of an underflowing page are read afresh.
+//    the siblings of an underflowing page are read afresh. A page is changed
+//    only in a copy of its own (PageStack::At) and reaches the file through
+//    WritePage.
 // 4. The in-memory header is the truth between operations; AddKey and
 //    DeleteKey write it back at their end (a root collapse writes it at
 //    once).
@@ -25,11 +27,13 @@
 //    then holds what the descriptor says. The list is a linked list through
 //    the descriptors themselves: joining and leaving it never fails.
 // 6. Page copies kept between operations (the stamped path, the inner
-//    pages) are trusted only while the file layer's change count, the
-//    session and the file record are those they were read under: any write
-//    to any file, a commit or rollback, a file opened afresh changes the
-//    count. AddKey and DeleteKey change the path's copies in place, so they
-//    end the path's stamp before they start.
+//    pages) are trusted only while the file's change count, the session and
+//    the file record are those they were read under: any write to the file,
+//    a commit or rollback, the file opened afresh changes the count. The
+//    tree's own writes keep the inner pages: each one that finds them
+//    current updates the copy of the page written and takes the new count
+//    (Write). AddKey and DeleteKey change the path's copies in place, so
+//    they end the path's stamp before they start.
 #include "engine/storage/btree.h"
 
 #include <algorithm>
@@ -133,15 +137,15 @@ public:
     BtreeOperation(SessionRecord& session, FileRecord& file, Btree& btree,
                    FindResult* result = nullptr)
         : session_(session), file_(file), bt_(btree), g_(btree.Geometry()),
-          stamp_{&session, &file, FileChangeCount()},
+          stamp_{&session, &file, file.ChangeCount()},
           result_(result ? *result : btree.lookupResult) {
-        bt_.innerPages.Validate(stamp_);
+        bt_.innerPages.Validate(stamp_, bt_.pageStack);
         ClearResult();
     }
 
     // The stamp of what this operation reads; the file must not have
     // changed since the operation began for it to hold.
-    bool Unchanged() const { return FileChangeCount() == stamp_.changeCount; }
+    bool Unchanged() const { return file_.ChangeCount() == stamp_.changeCount; }
     const PageCopiesStamp& Stamp() const { return stamp_; }
 
     // ">" (forward) or "<" from the entry the last find settled on, when
@@ -174,9 +178,14 @@ private:
         return false;
     }
     BtreePage Page(uint8_t* bytes) const { return BtreePage(bytes, g_); }
-    BtreePage StackPage(std::size_t element) { return Page(bt_.pageStack.At(element)); }
+    // A page of the path, to read.
+    BtreePageView StackPage(std::size_t element) const {
+        return BtreePageView(bt_.pageStack.View(element), g_);
+    }
+    // A page of the path, to change (its own copy).
+    BtreePage MutableStackPage(std::size_t element) { return Page(bt_.pageStack.At(element)); }
     int64_t PageAreaStart() const { return bt_.header.columnAreaSize; }
-    bool IsRoot(const BtreePage& page) const {
+    bool IsRoot(const BtreePageView& page) const {
         return page.SelfReference() == bt_.header.rootPosition;
     }
 
@@ -195,6 +204,14 @@ private:
     }
 
     bool ReadPage(int64_t position, uint8_t* bytes);
+    // Writes bytes to the file; the inner-page cache follows (`page`: the
+    // page written, or null for the header).
+    bool Write(int64_t position, const uint8_t* bytes, uint32_t count, const uint8_t* page);
+    bool WriteTreeHeader() {
+        uint8_t bytes[kBtreeHeaderSize];
+        EncodeBtreeHeader(bt_.header, bytes);
+        return Write(0, bytes, sizeof bytes, nullptr);
+    }
     bool WritePage(const BtreePage& page);
     bool WritePage(const BtreePage& page, std::string_view failure) {
         if (WritePage(page)) return true;
@@ -270,6 +287,16 @@ bool BtreeOperation::ReadPage(int64_t position, uint8_t* bytes) {
     return true;
 }
 
+bool BtreeOperation::Write(int64_t position, const uint8_t* bytes, uint32_t count,
+                           const uint8_t* page) {
+    const bool current = bt_.innerPages.Current();
+    if (!file_.WriteAt(session_, position, bytes, count)) return false;
+    if (current)
+        bt_.innerPages.Wrote(static_cast<uint32_t>(position), page, g_.PageSize(), file_.ChangeCount(),
+                             bt_.pageStack);
+    return true;
+}
+
 bool BtreeOperation::WritePage(const BtreePage& page) {
     uint32_t position = page.SelfReference();
     if (position == 0) {
@@ -280,7 +307,7 @@ bool BtreeOperation::WritePage(const BtreePage& page) {
         Fail(kDamaged);
         return false;
     }
-    if (!file_.WriteAt(session_, position, page.Bytes(), g_.PageSize())) {
+    if (!Write(position, page.Bytes(), g_.PageSize(), page.Bytes())) {
         Fail(kWritePageError);
         return false;
     }
@@ -318,24 +345,24 @@ bool BtreeOperation::PushPage(uint32_t position) {
         Fail(kDamaged);
         return false;
     }
-    uint8_t* bytes = bt_.pageStack.Push(g_.PageSize());
     if (const uint8_t* kept = bt_.innerPages.Find(position)) {
-        std::memcpy(bytes, kept, g_.PageSize());
+        bt_.pageStack.PushView(kept, g_.PageSize());
         return true;
     }
+    uint8_t* bytes = bt_.pageStack.Push(g_.PageSize());
     if (!ReadPage(position, bytes)) {
         bt_.pageStack.Pop();
         Fail(kFindError);
         return false;
     }
-    if (!Page(bytes).IsLeaf()) bt_.innerPages.Keep(position, bytes, g_.PageSize());
+    if (!Page(bytes).IsLeaf()) bt_.innerPages.Keep(position, bytes, g_.PageSize(), bt_.pageStack);
     return true;
 }
 
 void BtreeOperation::Settle(std::size_t element, uint32_t slot) {
     bt_.foundPosition = {element, slot};
     // The entry as DecodeBtreeEntry reads it, into the result's buffers.
-    const BtreePage page = StackPage(element);
+    const BtreePageView page = StackPage(element);
     ClearResult();
     if (page.IsEmptyEntry(slot)) return;
     result_.found = true;
@@ -355,7 +382,7 @@ bool BtreeOperation::Search(std::string_view action, std::string_view key) {
     uint32_t position = bt_.header.rootPosition;
     for (;;) {
         if (!PushPage(position)) return false;
-        BtreePage page = StackPage(bt_.pageStack.Size() - 1);
+        BtreePageView page = StackPage(bt_.pageStack.Size() - 1);
         last = SearchPage(page, key);
         topSearch_ = last;
         topSearchElement_ = bt_.pageStack.Size() - 1;
@@ -391,7 +418,7 @@ bool BtreeOperation::Search(std::string_view action, std::string_view key) {
         return false;
     }
     if (last.match) return FromMatch(last.position, key, forward);
-    BtreePage page = StackPage(top);
+    BtreePageView page = StackPage(top);
     if (forward) {
         uint32_t next = last.position + 1;
         if (next <= g_.Slots() && !page.IsEmptyEntry(next)) {
@@ -409,7 +436,7 @@ bool BtreeOperation::Search(std::string_view action, std::string_view key) {
 
 bool BtreeOperation::FromMatch(uint32_t slot, std::string_view key, bool forward) {
     const std::size_t top = bt_.pageStack.Size() - 1;
-    BtreePage page = StackPage(top);
+    BtreePageView page = StackPage(top);
     if (forward) {
         if (!page.IsLeaf()) return DescendToEdge(page.RightChild(slot), true);
         uint32_t next = slot + 1;
@@ -453,7 +480,7 @@ bool BtreeOperation::DescendToEdge(uint32_t position, bool leftmost) {
         }
         if (!PushPage(position)) return false;
         std::size_t element = bt_.pageStack.Size() - 1;
-        BtreePage page = StackPage(element);
+        BtreePageView page = StackPage(element);
         uint32_t count = page.KeyCount();
         if (page.IsLeaf()) {
             uint32_t slot = leftmost ? 1 : count;
@@ -470,7 +497,7 @@ bool BtreeOperation::Climb(std::size_t from, std::string_view key, bool forward)
         return false;
     }
     for (std::size_t element = from; element-- > 0;) {
-        BtreePage parent = StackPage(element);
+        BtreePageView parent = StackPage(element);
         PageSearchResult found = SearchPage(parent, key);
         if (found.match) {
             Fail("Should not have found a key");
@@ -558,7 +585,7 @@ bool BtreeOperation::Insert(const std::string& key, std::span<const uint32_t> ro
     const std::size_t leafElement = stack.Size() - 1;
     const bool leafSearched = topSearchElement_ == leafElement;
     {
-        BtreePage leaf = StackPage(leafElement);
+        BtreePageView leaf = StackPage(leafElement);
         if (!leaf.IsFull() &&
             (leafSearched ? topSearch_ : SearchPage(leaf, key)).position + 1 > g_.Slots()) {
             Fail("Error trying to add a key to a full page");
@@ -576,7 +603,7 @@ bool BtreeOperation::Insert(const std::string& key, std::span<const uint32_t> ro
             Fail("Unexpected end of Page stack");
             return false;
         }
-        BtreePage page = StackPage(--element);
+        BtreePage page = MutableStackPage(--element);
         PageSearchResult found =
             element == leafElement && leafSearched ? topSearch_ : SearchPage(page, entry.key);
         if (found.match) {
@@ -596,7 +623,7 @@ bool BtreeOperation::Insert(const std::string& key, std::span<const uint32_t> ro
     }
 
     ++bt_.header.keyCount;
-    if (!WriteHeader(session_, file_, bt_.header)) {
+    if (!WriteTreeHeader()) {
         Fail(kWriteHeaderError);
         return false;
     }
@@ -697,7 +724,7 @@ bool BtreeOperation::Merge(BtreePage& a, BtreePage& b, BtreePage& parent, uint32
     if (IsRoot(parent) && parent.IsEmptyEntry(1)) {
         // The tree shrinks by one level; the old root page is left as it is.
         bt_.header.rootPosition = a.SelfReference();
-        if (!WriteHeader(session_, file_, bt_.header)) {
+        if (!WriteTreeHeader()) {
             Fail(kWriteHeaderError);
             return false;
         }
@@ -734,7 +761,7 @@ bool BtreeOperation::Remove(const std::string& key) {
         return FailPrefixed("could not find target page in page stack");
 
     std::size_t check = target;  // the page that may have underflowed
-    BtreePage targetPage = StackPage(target);
+    BtreePage targetPage = MutableStackPage(target);
     if (targetPage.IsLeaf()) {
         RemoveEntry(targetPage, targetSlot);
         if (!WritePage(targetPage, "Btree delete error 7.")) return false;
@@ -742,7 +769,7 @@ bool BtreeOperation::Remove(const std::string& key) {
         // The key before it in key order, the last entry of the leaf at the
         // end of the path, takes its place.
         const std::size_t leafElement = stack.Size() - 1;
-        BtreePage leaf = StackPage(leafElement);
+        BtreePage leaf = MutableStackPage(leafElement);
         if (leafElement <= target || !leaf.IsLeaf()) {
             Fail(kDamaged);
             return false;
@@ -765,13 +792,13 @@ bool BtreeOperation::Remove(const std::string& key) {
     leftBuffer_.resize(g_.PageSize());
     rightBuffer_.resize(g_.PageSize());
     while (check != FoundPosition::kNone) {
-        BtreePage page = StackPage(check);
+        BtreePage page = MutableStackPage(check);
         if (IsRoot(page) || !page.IsEmptyEntry(d)) break;
         if (check == 0) {  // not the root, yet no parent on the path
             Fail(kDamaged);
             return false;
         }
-        BtreePage parent = StackPage(check - 1);
+        BtreePage parent = MutableStackPage(check - 1);
         const uint32_t parentCount = parent.KeyCount();
         uint32_t k = 0;
         if (parent.LeftmostChild() != page.SelfReference()) {
@@ -817,7 +844,7 @@ bool BtreeOperation::Remove(const std::string& key) {
     }
 
     if (bt_.header.keyCount > 0) --bt_.header.keyCount;
-    if (!WriteHeader(session_, file_, bt_.header)) {
+    if (!WriteTreeHeader()) {
         Fail(kWriteHeaderError);
         return false;
     }
@@ -940,44 +967,79 @@ void RereadBtreeHeaders(const std::string& fileIdentity) {
     }
 }
 
-void InnerPageCache::Validate(const PageCopiesStamp& stamp) {
+void InnerPageCache::Validate(const PageCopiesStamp& stamp, PageStack& viewers) {
     if (valid_ && stamp_.Holds(*stamp.session, *stamp.file, stamp.changeCount)) return;
+    if (!positions_.empty()) viewers.OwnViews();
     positions_.clear();
     next_ = 0;
     stamp_ = stamp;
     valid_ = true;
 }
 
+bool InnerPageCache::Current() const {
+    return valid_ && stamp_.file->ChangeCount() == stamp_.changeCount;
+}
+
 const uint8_t* InnerPageCache::Find(uint32_t position) const {
-    if (!valid_ || FileChangeCount() != stamp_.changeCount) return nullptr;
+    if (!Current()) return nullptr;
     for (std::size_t i = 0; i < positions_.size(); ++i)
         if (positions_[i] == position) return bytes_.data() + i * pageSize_;
     return nullptr;
 }
 
-void InnerPageCache::Keep(uint32_t position, const uint8_t* bytes, std::size_t pageSize) {
-    if (!valid_ || pageSize == 0 || FileChangeCount() != stamp_.changeCount) return;
+void InnerPageCache::Keep(uint32_t position, const uint8_t* bytes, std::size_t pageSize,
+                          PageStack& viewers) {
+    if (pageSize == 0 || !Current()) return;
     const std::size_t capacity = std::min(kPages, kBytes / pageSize);
     if (capacity == 0) return;
     if (pageSize != pageSize_) {
+        if (!positions_.empty()) viewers.OwnViews();
         positions_.clear();
         next_ = 0;
         pageSize_ = pageSize;
     }
     std::size_t slot = positions_.size();
     if (slot == capacity) {
+        viewers.OwnViews();  // the oldest copy makes room
         slot = next_;
         next_ = (next_ + 1) % capacity;
         positions_[slot] = position;
     } else {
         try {
-            if (bytes_.size() < (slot + 1) * pageSize) bytes_.resize(capacity * pageSize);
+            if (bytes_.size() < capacity * pageSize) {
+                // The buffer moves: no view may point into it.
+                viewers.OwnViews();
+                bytes_.resize(capacity * pageSize);
+            }
             positions_.push_back(position);
         } catch (const std::bad_alloc&) {
             return;  // a copy less; the page is read when next needed
         }
     }
     std::memcpy(bytes_.data() + slot * pageSize, bytes, pageSize);
+}
+
+void InnerPageCache::Wrote(uint32_t position, const uint8_t* page, std::size_t pageSize,
+                           uint64_t changeCount, PageStack& viewers) {
+    stamp_.changeCount = changeCount;
+    if (!page) return;
+    const BtreePageView written(page, BtreeGeometry{});
+    const bool inner = !written.IsLeaf() && !written.IsDeleted();
+    if (pageSize == pageSize_) {
+        for (std::size_t i = 0; i < positions_.size(); ++i) {
+            if (positions_[i] != position) continue;
+            viewers.OwnViews();
+            if (inner) {
+                std::memcpy(bytes_.data() + i * pageSize_, page, pageSize_);
+            } else {
+                // A page no longer inner: seldom (a merge); all copies go.
+                positions_.clear();
+                next_ = 0;
+            }
+            return;
+        }
+    }
+    if (inner) Keep(position, page, pageSize, viewers);
 }
 
 void InnerPageCache::Release() {
@@ -988,11 +1050,52 @@ void InnerPageCache::Release() {
     valid_ = false;
 }
 
+PageStack::PageStack(const PageStack& other) { *this = other; }
+
+PageStack& PageStack::operator=(const PageStack& other) {
+    if (this == &other) return *this;
+    elements_.clear();
+    size_ = 0;
+    for (std::size_t i = 0; i < other.size_; ++i) {
+        uint8_t* bytes = Push(other.elements_[i].size);
+        std::memcpy(bytes, other.elements_[i].view, other.elements_[i].size);
+    }
+    searchedKey_ = other.searchedKey_;
+    searchedFile_ = other.searchedFile_;
+    stamp_ = other.stamp_;
+    stamped_ = other.stamped_;
+    return *this;
+}
+
 uint8_t* PageStack::Push(std::size_t pageSize) {
-    if (size_ == pages_.size()) pages_.emplace_back();
-    std::vector<uint8_t>& page = pages_[size_++];
-    page.resize(pageSize);
-    return page.data();
+    if (size_ == elements_.size()) elements_.emplace_back();
+    Element& element = elements_[size_++];
+    element.own.resize(pageSize);
+    element.view = element.own.data();
+    element.size = pageSize;
+    return element.own.data();
+}
+
+void PageStack::PushView(const uint8_t* bytes, std::size_t pageSize) {
+    if (size_ == elements_.size()) elements_.emplace_back();
+    Element& element = elements_[size_++];
+    element.view = bytes;
+    element.size = pageSize;
+}
+
+uint8_t* PageStack::At(std::size_t element) {
+    Element& e = elements_[element];
+    if (!e.Owned()) {
+        const uint8_t* viewed = e.view;
+        e.own.resize(e.size);
+        std::memcpy(e.own.data(), viewed, e.size);
+        e.view = e.own.data();
+    }
+    return e.own.data();
+}
+
+void PageStack::OwnViews() {
+    for (std::size_t i = 0; i < size_; ++i) At(i);
 }
 
 std::unique_ptr<Btree> NewBtree() {

@@ -46,8 +46,9 @@ struct BtreeKeyColumn {
 };
 
 // What a set of page copies was read under. They are the file's pages as
-// long as the same session reads through the same file record and the file
-// layer's change count is still the one they were read at.
+// long as the same session reads through the same file record and the
+// file's change count (FileRecord::ChangeCount) is still the one they were
+// read at.
 struct PageCopiesStamp {
     const SessionRecord* session = nullptr;
     const FileRecord* file = nullptr;
@@ -58,7 +59,11 @@ struct PageCopiesStamp {
     }
 };
 
-// The copies of the pages on the path of the last search, root first.
+// The pages on the path of the last search, root first. An element is a
+// copy of its own, or a view of a copy the tree's InnerPageCache keeps
+// (inner pages are not copied on every descent); At gives an element its
+// own copy before anything changes it, and the cache has the views take
+// their own copies (OwnViews) before it changes or reuses a copy they view.
 // Buffers are kept for reuse between searches.
 //
 // A find that ends with the file unchanged stamps the path (Stamp): while
@@ -73,6 +78,13 @@ struct PageCopiesStamp {
 // search does first, forgets it.
 class PageStack {
 public:
+    PageStack() = default;
+    // A copy owns a copy of every page, the viewed ones too.
+    PageStack(const PageStack& other);
+    PageStack& operator=(const PageStack& other);
+    PageStack(PageStack&&) = default;
+    PageStack& operator=(PageStack&&) = default;
+
     std::size_t Size() const { return size_; }
     bool Empty() const { return size_ == 0; }
     void Clear() {
@@ -82,15 +94,23 @@ public:
     }
     // Keeps the first `size` elements (no more than there are).
     void Truncate(std::size_t size) { size_ = std::min(size, size_); }
-    // A new element of `pageSize` bytes at the top.
+    // A new element of `pageSize` bytes at the top, a copy of its own.
     uint8_t* Push(std::size_t pageSize);
+    // A new element at the top that views `pageSize` bytes kept elsewhere.
+    void PushView(const uint8_t* bytes, std::size_t pageSize);
     void Pop() {
         if (size_ > 0) --size_;
     }
-    uint8_t* At(std::size_t element) { return pages_[element].data(); }
+    // The bytes of an element, to read.
+    const uint8_t* View(std::size_t element) const { return elements_[element].view; }
+    // The bytes of an element, to change: its own copy (made now for a view).
+    uint8_t* At(std::size_t element);
+    // Every element below the size that views bytes kept elsewhere takes a
+    // copy of its own.
+    void OwnViews();
     // Frees the buffers as well.
     void Release() {
-        pages_.clear();
+        elements_.clear();
         size_ = 0;
         Forget();
         Unstamp();
@@ -117,7 +137,13 @@ public:
     void Forget() { searchedFile_ = nullptr; }
 
 private:
-    std::vector<std::vector<uint8_t>> pages_;
+    struct Element {
+        std::vector<uint8_t> own;
+        const uint8_t* view = nullptr;  // own.data(), or bytes kept elsewhere
+        std::size_t size = 0;
+        bool Owned() const { return view == own.data(); }
+    };
+    std::vector<Element> elements_;
     std::size_t size_ = 0;
     std::string searchedKey_;
     const FileRecord* searchedFile_ = nullptr;
@@ -128,21 +154,38 @@ private:
 // Copies of the tree's inner (non-leaf) pages, so that a search reads from
 // the file only the leaf at the end of its path. Bounded: at most kPages
 // pages and kBytes bytes; when full, the oldest copy makes room. Every copy
-// was read under one stamp; a search under another one drops them all.
+// holds under one stamp; an operation under another one drops them all.
+// The tree's own writes keep them (Wrote): a write to the file by anyone
+// else changes its count and so empties the cache.
+//
+// The tree's PageStack may view the copies: every call that changes or
+// reuses a copy is given the stack (`viewers`) and has its views take their
+// own copies first.
 class InnerPageCache {
 public:
     static constexpr std::size_t kPages = 64;
     static constexpr std::size_t kBytes = 128 * 1024;
 
-    // Drops the copies unless they were read under `stamp`, which the cache
-    // then takes.
-    void Validate(const PageCopiesStamp& stamp);
+    // Drops the copies unless they hold under `stamp`, which the cache then
+    // takes.
+    void Validate(const PageCopiesStamp& stamp, PageStack& viewers);
+    // The copies hold: the file's count is still the stamp's.
+    bool Current() const;
     // The copy of the page at `position`, or null.
     const uint8_t* Find(uint32_t position) const;
-    // Keeps a copy of a page just read (pageSize bytes at `bytes`), when
-    // the file has not changed since Validate.
-    void Keep(uint32_t position, const uint8_t* bytes, std::size_t pageSize);
-    // Drops the copies and frees their memory.
+    // Keeps a copy of an inner page just read or written (pageSize bytes at
+    // `bytes`), when the copies hold.
+    void Keep(uint32_t position, const uint8_t* bytes, std::size_t pageSize, PageStack& viewers);
+    // The tree wrote `count` bytes at `position` while the copies held, and
+    // nothing else changed the file since: `page` is the page written there
+    // (null for bytes that are no page, such as the header). The copy of
+    // the page follows it (an inner page is kept, a leaf or deleted page
+    // drops the copies), and the cache takes the file's new count
+    // `changeCount`.
+    void Wrote(uint32_t position, const uint8_t* page, std::size_t pageSize, uint64_t changeCount,
+               PageStack& viewers);
+    // Drops the copies and frees their memory (the PageStack must view none
+    // of them: release it first).
     void Release();
 
 private:

@@ -108,14 +108,14 @@ BtreeEntry DecodeBtreeEntry(const uint8_t* in, const BtreeGeometry& g) {
 }
 
 void BtreePage::MarkDeleted(uint32_t next) {
-    StoreLe32(bytes_ + 4, kBtreeDeletedMark);
-    StoreLe32(bytes_ + 8, next);
+    StoreLe32(mutableBytes_ + 4, kBtreeDeletedMark);
+    StoreLe32(mutableBytes_ + 8, next);
 }
 
 void BtreePage::FillEmpty() {
     SetSelfReference(kBtreeUnplacedPage);
     SetLeftmostChild(0);
-    for (uint32_t slot = 1; slot <= g_.Slots(); ++slot) ClearEntry(slot);
+    for (uint32_t slot = 1; slot <= Geometry().Slots(); ++slot) ClearEntry(slot);
 }
 
 namespace {
@@ -132,7 +132,7 @@ const uint8_t* Blanks() {
 
 }  // namespace
 
-bool BtreePage::IsBlankKey(const uint8_t* key) const {
+bool BtreePageView::IsBlankKey(const uint8_t* key) const {
     return std::memcmp(key, Blanks(), g_.keyWidth) == 0;
 }
 
@@ -166,16 +166,16 @@ bool BeginsWith(const uint8_t* stored, std::size_t storedSize, const uint8_t* ke
 
 void BtreePage::ClearEntry(uint32_t slot) {
     uint8_t* entry = EntryBytes(slot);
-    std::memset(entry, ' ', g_.keyWidth);
-    std::memset(entry + g_.keyWidth, 0, g_.EntrySize() - g_.keyWidth);
+    std::memset(entry, ' ', Geometry().keyWidth);
+    std::memset(entry + Geometry().keyWidth, 0, Geometry().EntrySize() - Geometry().keyWidth);
 }
 
 void BtreePage::MoveEntries(uint32_t from, uint32_t to, uint32_t count) {
     if (count == 0 || from == to) return;
-    std::memmove(EntryBytes(to), EntryBytes(from), static_cast<std::size_t>(count) * g_.EntrySize());
+    std::memmove(EntryBytes(to), EntryBytes(from), static_cast<std::size_t>(count) * Geometry().EntrySize());
 }
 
-uint32_t BtreePage::KeyCount() const {
+uint32_t BtreePageView::KeyCount() const {
     uint32_t n = 0;
     while (n < g_.Slots() && !IsEmptyEntry(n + 1)) ++n;
     return n;
@@ -187,7 +187,7 @@ uint32_t BtreePage::KeyCount() const {
 // key that begins with k is not below k, and it comes before every other key
 // that is not below k (one that differs from k in its first |k| bytes by a
 // greater byte), so that entry matches exactly when any entry does.
-PageSearchResult SearchPage(const BtreePage& page, std::string_view key) {
+PageSearchResult SearchPage(const BtreePageView& page, std::string_view key) {
     PageSearchResult result;
     const auto* k = reinterpret_cast<const uint8_t*>(key.data());
     const std::size_t w = page.Geometry().keyWidth;

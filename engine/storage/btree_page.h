@@ -86,33 +86,25 @@ struct BtreeEntry {
 void EncodeBtreeEntry(const BtreeEntry& entry, const BtreeGeometry& geometry, uint8_t* out);
 BtreeEntry DecodeBtreeEntry(const uint8_t* in, const BtreeGeometry& geometry);
 
-// A view over the bytes of one page (PageSize() bytes, owned by the caller).
-// Slots are numbered 1 to 2d; callers keep slot numbers within that range
-// (btree.cpp checks them and reports "Key count greater than the Btree
-// order").
-class BtreePage {
+// A read-only view over the bytes of one page (PageSize() bytes, owned by
+// the caller). Slots are numbered 1 to 2d; callers keep slot numbers within
+// that range (btree.cpp checks them and reports "Key count greater than the
+// Btree order").
+class BtreePageView {
 public:
-    BtreePage(uint8_t* bytes, const BtreeGeometry& geometry) : bytes_(bytes), g_(geometry) {}
+    BtreePageView(const uint8_t* bytes, const BtreeGeometry& geometry) : bytes_(bytes), g_(geometry) {}
 
-    uint8_t* Bytes() const { return bytes_; }
+    const uint8_t* Bytes() const { return bytes_; }
     const BtreeGeometry& Geometry() const { return g_; }
 
     uint32_t SelfReference() const { return LoadLe32(bytes_); }
-    void SetSelfReference(uint32_t position) { StoreLe32(bytes_, position); }
     uint32_t LeftmostChild() const { return LoadLe32(bytes_ + 4); }
-    void SetLeftmostChild(uint32_t position) { StoreLe32(bytes_ + 4, position); }
     bool IsLeaf() const { return LeftmostChild() == 0; }
     bool IsDeleted() const { return LeftmostChild() == kBtreeDeletedMark; }
     // Of a deleted page: the next page of the chain.
     uint32_t NextDeleted() const { return LoadLe32(bytes_ + 8); }
-    // Marks the page deleted, linked in front of `next`; the self reference
-    // stays.
-    void MarkDeleted(uint32_t next);
 
-    // Self reference "not placed", leftmost child 0, 2d empty entries.
-    void FillEmpty();
-
-    uint8_t* EntryBytes(uint32_t slot) const {
+    const uint8_t* EntryBytes(uint32_t slot) const {
         return bytes_ + kBtreePageHeadSize + (slot - 1) * g_.EntrySize();
     }
     // The w key bytes of a slot, as stored.
@@ -127,20 +119,10 @@ public:
         return IsBlankKey(key);
     }
     uint32_t RightChild(uint32_t slot) const { return LoadLe32(EntryBytes(slot) + g_.keyWidth); }
-    void SetRightChild(uint32_t slot, uint32_t position) {
-        StoreLe32(EntryBytes(slot) + g_.keyWidth, position);
-    }
     // The child between slot and slot + 1: the leftmost child for slot 0.
     uint32_t ChildAt(uint32_t slot) const { return slot == 0 ? LeftmostChild() : RightChild(slot); }
 
     BtreeEntry ReadEntry(uint32_t slot) const { return DecodeBtreeEntry(EntryBytes(slot), g_); }
-    void WriteEntry(uint32_t slot, const BtreeEntry& entry) {
-        EncodeBtreeEntry(entry, g_, EntryBytes(slot));
-    }
-    void ClearEntry(uint32_t slot);
-    // Moves `count` entries starting at `from` to start at `to` (the ranges
-    // may overlap).
-    void MoveEntries(uint32_t from, uint32_t to, uint32_t count);
 
     // Used entries: the slots before the first empty one.
     uint32_t KeyCount() const;
@@ -150,8 +132,43 @@ public:
 private:
     bool IsBlankKey(const uint8_t* key) const;
 
-    uint8_t* bytes_;
+    const uint8_t* bytes_;
     BtreeGeometry g_;
+};
+
+// A view over the bytes of one page that may change them.
+class BtreePage : public BtreePageView {
+public:
+    BtreePage(uint8_t* bytes, const BtreeGeometry& geometry)
+        : BtreePageView(bytes, geometry), mutableBytes_(bytes) {}
+
+    uint8_t* Bytes() const { return mutableBytes_; }
+
+    void SetSelfReference(uint32_t position) { StoreLe32(mutableBytes_, position); }
+    void SetLeftmostChild(uint32_t position) { StoreLe32(mutableBytes_ + 4, position); }
+    // Marks the page deleted, linked in front of `next`; the self reference
+    // stays.
+    void MarkDeleted(uint32_t next);
+
+    // Self reference "not placed", leftmost child 0, 2d empty entries.
+    void FillEmpty();
+
+    uint8_t* EntryBytes(uint32_t slot) const {
+        return mutableBytes_ + kBtreePageHeadSize + (slot - 1) * Geometry().EntrySize();
+    }
+    void SetRightChild(uint32_t slot, uint32_t position) {
+        StoreLe32(EntryBytes(slot) + Geometry().keyWidth, position);
+    }
+    void WriteEntry(uint32_t slot, const BtreeEntry& entry) {
+        EncodeBtreeEntry(entry, Geometry(), EntryBytes(slot));
+    }
+    void ClearEntry(uint32_t slot);
+    // Moves `count` entries starting at `from` to start at `to` (the ranges
+    // may overlap).
+    void MoveEntries(uint32_t from, uint32_t to, uint32_t count);
+
+private:
+    uint8_t* mutableBytes_;
 };
 
 // The in-page search of one search key k: entries 1, 2, ... up to the first
@@ -163,6 +180,6 @@ struct PageSearchResult {
     uint32_t position = 0;
     bool match = false;
 };
-PageSearchResult SearchPage(const BtreePage& page, std::string_view key);
+PageSearchResult SearchPage(const BtreePageView& page, std::string_view key);
 
 }  // namespace vn::engine
