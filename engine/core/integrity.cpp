@@ -46,10 +46,10 @@ std::string_view FieldOf(const BaseTableObject& row, const ColumnDef& column) {
     return std::string_view(reinterpret_cast<const char*>(buffer.data()) + offset, width);
 }
 
-std::string KeyPrefix(const BaseTableObject& row, const ColumnList& columns,
-                      const ColumnList* layout, bool& fits) {
+void KeyPrefixInto(const BaseTableObject& row, const ColumnList& columns,
+                   const ColumnList* layout, bool& fits, std::string& key) {
     fits = true;
-    std::string key;
+    key.clear();
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (layout && i >= layout->size()) {
             fits = false;
@@ -67,6 +67,12 @@ std::string KeyPrefix(const BaseTableObject& row, const ColumnList& columns,
         key.append(width - text.size(), ' ');
     }
     for (char& c : key) c = text::UpperChar(c);
+}
+
+std::string KeyPrefix(const BaseTableObject& row, const ColumnList& columns,
+                      const ColumnList* layout, bool& fits) {
+    std::string key;
+    KeyPrefixInto(row, columns, layout, fits, key);
     return key;
 }
 
@@ -168,9 +174,11 @@ enum class KeyChange { Add, Delete };
 
 // `afterFind`: an add whose key the index was just searched for
 // (AddKeyAfterFind).
+// `known`: the table's definition when the caller has it (null: looked up).
 bool ChangeKey(SessionRecord& session, OpenTable& table, const IndexDef& index,
-               const std::string& key, KeyChange change, bool afterFind = false) {
-    const TableDef* def = FindTableDef(table.tableDef);
+               const std::string& key, KeyChange change, bool afterFind = false,
+               const TableDef* known = nullptr) {
+    const TableDef* def = known ? known : FindTableDef(table.tableDef);
     BaseTableObject* base = table.LeftmostBase();
     if (!def || !base) {
         AppendError(session, kInvalidTableDefHandle);
@@ -185,24 +193,27 @@ bool ChangeKey(SessionRecord& session, OpenTable& table, const IndexDef& index,
     return AddKey(session, *access.file, *access.btree, key, refs);
 }
 
-bool AddKeysOf(SessionRecord& session, OpenTable& table, const IndexDef& index, bool afterCheck) {
+bool AddKeysOf(SessionRecord& session, OpenTable& table, const IndexDef& index, bool afterCheck,
+               const TableDef* def) {
     BaseTableObject* base = table.LeftmostBase();
     std::string key;
     if (!base || !base->MakeKey(session, index, key)) {
         AppendError(session, "Error adding keys.");
         return false;
     }
-    return ChangeKey(session, table, index, key, KeyChange::Add, afterCheck);
+    return ChangeKey(session, table, index, key, KeyChange::Add, afterCheck, def);
 }
 
 }  // namespace
 
-bool AddKeys(SessionRecord& session, OpenTable& table, const IndexDef& index) {
-    return AddKeysOf(session, table, index, false);
+bool AddKeys(SessionRecord& session, OpenTable& table, const IndexDef& index,
+             const TableDef* def) {
+    return AddKeysOf(session, table, index, false, def);
 }
 
-bool AddKeysAfterCheck(SessionRecord& session, OpenTable& table, const IndexDef& index) {
-    return AddKeysOf(session, table, index, true);
+bool AddKeysAfterCheck(SessionRecord& session, OpenTable& table, const IndexDef& index,
+                       const TableDef* def) {
+    return AddKeysOf(session, table, index, true, def);
 }
 
 bool DeleteKeys(SessionRecord& session, OpenTable& table, const IndexDef& index) {

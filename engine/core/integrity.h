@@ -62,6 +62,9 @@ std::string_view FieldOf(const BaseTableObject& row, const ColumnDef& column);
 // such a value cannot equal any key of that layout.
 std::string KeyPrefix(const BaseTableObject& row, const ColumnList& columns,
                       const ColumnList* layout, bool& fits);
+// The same into `key` (its storage reused).
+void KeyPrefixInto(const BaseTableObject& row, const ColumnList& columns,
+                   const ColumnList* layout, bool& fits, std::string& key);
 std::string KeyPrefix(const BaseTableObject& row, const ColumnList& columns);
 
 // The key text of a message: trailing blanks removed.
@@ -92,12 +95,16 @@ bool RowsWithPrefix(SessionRecord& session, IndexAccess& access, std::string_vie
 // to or removed from its B-tree ("Error adding keys." / "Error deleting
 // keys." when the key cannot be made). A unique index holds no entry for a
 // key of blanks, as the index rebuild leaves it: nothing is added or removed.
-bool AddKeys(SessionRecord& session, OpenTable& table, const IndexDef& index);
+// `def`: the cursor's table definition when the caller has it (null: looked
+// up).
+bool AddKeys(SessionRecord& session, OpenTable& table, const IndexDef& index,
+             const TableDef* def = nullptr);
 // AddKeys for the unique index an add's check has just searched for this
 // row's key (HasKeyWithPrefix through the cursor's record of the index),
 // with nothing written to the index file since: the insert starts from
 // that search's path.
-bool AddKeysAfterCheck(SessionRecord& session, OpenTable& table, const IndexDef& index);
+bool AddKeysAfterCheck(SessionRecord& session, OpenTable& table, const IndexDef& index,
+                       const TableDef* def = nullptr);
 bool DeleteKeys(SessionRecord& session, OpenTable& table, const IndexDef& index);
 // The same with a key made beforehand (MakeKey of the row as it was).
 bool DeleteKeyText(SessionRecord& session, OpenTable& table, const IndexDef& index,
@@ -278,6 +285,53 @@ struct StoredValue {
 };
 bool AddRowStored(SessionRecord& session, OpenTable& table, const std::vector<StoredValue>& values,
                   bool checks, bool indexes);
+
+// What one add works in, kept from row to row by a run of adds so that a
+// row costs no allocation: the buffer as it was (put back when the add
+// fails), the named columns, a stored form, a key. With `deferHeader` the table
+// header is not written after a row that numbered an AutoKey (the image in
+// memory is): `headerPending` tells that it must be, and the run writes it.
+struct AddWork {
+    std::vector<uint8_t> bufferBefore;
+    std::vector<bool> named;
+    std::string stored;
+    std::string key;
+    bool deferHeader = false;
+    bool headerPending = false;
+};
+
+// A run of adds through one cursor (the imports). Each row is added exactly
+// as AddRow adds the add form "NAME = ^text^, ..." of its literals, with the
+// same messages in the same order, without the expression being written and
+// parsed again. The caller makes sure that the expression would have parsed:
+// every literal's column passes NamesItsColumn and no text holds a caret
+// (such a row is refused before AddRow, by the caller). The table header is
+// written once, by Finish, which the caller runs before it returns on every
+// path; in memory the AutoKey counter is current after every row.
+class RowAdder {
+public:
+    struct Literal {
+        std::size_t position = 0;  // the column's place in the cursor's map
+        std::string_view text;     // the text between the carets
+    };
+
+    explicit RowAdder(OpenTable& table);
+    RowAdder(const RowAdder&) = delete;
+    RowAdder& operator=(const RowAdder&) = delete;
+
+    // One row, with checks and index maintenance; an empty list is refused
+    // as an empty values expression is. False after the messages.
+    bool Add(SessionRecord& session, const std::vector<Literal>& literals);
+    // Writes the header when a row since the last write numbered an AutoKey.
+    // False after "File error writing table header for \"<table>\".".
+    bool Finish(SessionRecord& session);
+
+private:
+    OpenTable& table_;
+    AddWork work_;
+    SetPairList pairs_;
+};
+
 // `moveOn`: move the cursor to the following row after the delete (what
 // DeleteRow does); a cascade's cursor does not move.
 bool DeleteRowWith(SessionRecord& session, OpenTable& table, bool moveOn, bool& movedOn,

@@ -8,9 +8,11 @@
 //   5. defaults for the columns not named;
 //   6. with checks: primary key given, not blank and unique; each foreign
 //      key without "nulls allowed" given and present in its table;
-//   7. append; 8. keys of every index; 9. the header with the new counter.
+//   7. append; 8. keys of every index; 9. the header with the new counter
+//      (a RowAdder's run writes it once, at its end).
 // Every check comes before the first write, so a refused row leaves nothing
 // behind even inside a caller's transaction.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -52,7 +54,7 @@ bool CanonicalDateText(SessionRecord& session, std::string_view value, std::stri
                        std::string& message) {
     message.clear();
     if (value.size() == 8 && IsCanonicalFormat(session.defaultDateFormat) &&
-        value.find_first_not_of("0123456789") == std::string::npos) {
+        std::all_of(value.begin(), value.end(), text::IsAsciiDigit)) {
         canonical.assign(value);
         if (date::CheckCanonicalDate(canonical, &message)) return true;
         canonical.clear();
@@ -118,14 +120,15 @@ bool Named(const std::vector<bool>& named, const OpenTable& table, const ColumnD
 
 // Step 6; false after the messages (without the closing line of the add).
 bool CheckNewRow(SessionRecord& session, OpenTable& table, const TableDef& def,
-                 const BaseTableObject& row, const std::vector<bool>& named) {
+                 const BaseTableObject& row, const std::vector<bool>& named, std::string& key) {
     if (def.primaryKeyIndex) {
         for (const ColumnDef* column : def.primaryKey)
             if (!Named(named, table, column)) {
                 AppendError(session, "One of the Primary Key columns has not been specified.");
                 return false;
             }
-        const std::string key = KeyPrefix(row, def.primaryKey);
+        bool fits = true;
+        KeyPrefixInto(row, def.primaryKey, nullptr, fits, key);
         if (key.find_first_not_of(' ') == std::string::npos) {
             AppendError(session, "The Primary Key of a row must not be blank.");
             return false;
@@ -149,10 +152,10 @@ bool CheckNewRow(SessionRecord& session, OpenTable& table, const TableDef& def,
                 return false;
             }
         bool exists = false;
-        std::string key;
-        if (!ForeignKeyExists(session, def, row, *fk, exists, key)) return false;
+        std::string foreignKey;
+        if (!ForeignKeyExists(session, def, row, *fk, exists, foreignKey)) return false;
         if (!exists) {
-            AppendError(session, "The Foreign Key value " + Quoted(KeyForMessage(key)) +
+            AppendError(session, "The Foreign Key value " + Quoted(KeyForMessage(foreignKey)) +
                                      " does not exist in the referenced table " +
                                      Quoted(fk->referencedTable) + ".");
             return false;
@@ -183,9 +186,11 @@ namespace {
 
 // Steps 2 (after the parse) to 9.
 bool AddRowPairs(SessionRecord& session, OpenTable& table, TableDef& def, BaseTableObject& base,
-                 const SetPairList& pairs, bool checks, bool indexes, WriteState& state) {
+                 const SetPairList& pairs, bool checks, bool indexes, WriteState& state,
+                 AddWork& work) {
     const RowRef rowBefore = base.CurrentRow();
-    const std::vector<uint8_t> bufferBefore = base.Buffer();
+    std::vector<uint8_t>& bufferBefore = work.bufferBefore;
+    bufferBefore.assign(base.Buffer().begin(), base.Buffer().end());
     bool appended = false;
     auto fail = [&] {
         if (appended || base.Buffer() != bufferBefore)
@@ -195,9 +200,10 @@ bool AddRowPairs(SessionRecord& session, OpenTable& table, TableDef& def, BaseTa
 
     base.BlankBuffer();
     std::vector<uint8_t>& row = base.Buffer();
-    std::vector<bool> named(table.columns.size(), false);
+    std::vector<bool>& named = work.named;
+    named.assign(table.columns.size(), false);
     bool autoKeyGiven = false;
-    std::string stored;
+    std::string& stored = work.stored;
     for (const SetPair& pair : pairs) {
         const ColumnDef& column = *pair.column;
         const bool storedForm = pair.kind == SetPair::Kind::Stored;
@@ -246,7 +252,7 @@ bool AddRowPairs(SessionRecord& session, OpenTable& table, TableDef& def, BaseTa
     }
 
     KeepFilesOpen(table);
-    if (checks && !CheckNewRow(session, table, def, base, named)) {
+    if (checks && !CheckNewRow(session, table, def, base, named, work.key)) {
         AppendError(session, "Adding this row to " + Quoted(def.name) +
                                  " would violate database integrity restrictions.");
         return fail();
@@ -259,11 +265,17 @@ bool AddRowPairs(SessionRecord& session, OpenTable& table, TableDef& def, BaseTa
             // The primary key's check searched its index for this key, and
             // only the data file and other indexes have been written since.
             const bool checked = checks && index.get() == def.primaryKeyIndex;
-            if (!(checked ? AddKeysAfterCheck(session, table, *index)
-                          : AddKeys(session, table, *index)))
+            if (!(checked ? AddKeysAfterCheck(session, table, *index, &def)
+                          : AddKeys(session, table, *index, &def)))
                 return fail();
         }
     if (generated) {
+        if (work.deferHeader) {
+            // Nothing can fail after this: the image needs no saving.
+            header.EncodeInto(def.headerImage);
+            work.headerPending = true;
+            return true;
+        }
         state.NoteHeader(def);
         header.EncodeInto(def.headerImage);
         if (!WriteHeaderThrough(session, table, def)) return fail();
@@ -311,7 +323,8 @@ bool AddRowWith(SessionRecord& session, OpenTable& table, std::string_view value
     SetPairList pairs;
     if (!ParseValuesExpression(session, table, def->name, values, ValuesForm::Add, pairs))
         return false;
-    return AddRowPairs(session, table, *def, *base, pairs, checks, indexes, state);
+    AddWork work;
+    return AddRowPairs(session, table, *def, *base, pairs, checks, indexes, state, work);
 }
 
 bool AddRowStored(SessionRecord& session, OpenTable& table, const std::vector<StoredValue>& values,
@@ -340,9 +353,55 @@ bool AddRowStored(SessionRecord& session, OpenTable& table, const std::vector<St
         pairs.push_back(std::move(pair));
     }
     WriteState state;
-    if (AddRowPairs(session, table, *def, *base, pairs, checks, indexes, state)) return true;
+    AddWork work;
+    if (AddRowPairs(session, table, *def, *base, pairs, checks, indexes, state, work)) return true;
     state.Undo(session);
     return false;
+}
+
+RowAdder::RowAdder(OpenTable& table) : table_(table) { work_.deferHeader = true; }
+
+bool RowAdder::Add(SessionRecord& session, const std::vector<Literal>& literals) {
+    // AddRowWith's steps, with the pairs its parse would have made.
+    WriteState state;
+    TableDef* def = nullptr;
+    BaseTableObject* base = nullptr;
+    bool ok = AddTarget(session, table_, def, base);
+    if (ok && literals.empty()) {
+        AppendError(session, "A values expression must be specified when adding a row to a table.");
+        ok = false;
+    }
+    ok = ok && AddSource(session, table_, *def, base);
+    if (ok) {
+        pairs_.resize(literals.size());
+        for (std::size_t i = 0; i < literals.size(); ++i) {
+            if (literals[i].position >= table_.columns.size() ||
+                !table_.columns[literals[i].position].column) {
+                AppendError(session, kMissingColumnText);
+                ok = false;
+                break;
+            }
+            SetPair& pair = pairs_[i];
+            pair.kind = SetPair::Kind::Literal;
+            pair.position = literals[i].position;
+            pair.column = table_.columns[pair.position].column;
+            pair.literal = literals[i].text;
+        }
+        ok = ok && AddRowPairs(session, table_, *def, *base, pairs_, true, true, state, work_);
+    }
+    if (!ok) state.Undo(session);
+    return ok;
+}
+
+bool RowAdder::Finish(SessionRecord& session) {
+    if (!work_.headerPending) return true;
+    work_.headerPending = false;
+    const TableDef* def = FindTableDef(table_.tableDef);
+    if (!def) {
+        AppendError(session, kInvalidTableHandle);
+        return false;
+    }
+    return WriteHeaderThrough(session, table_, *def);
 }
 
 bool AddRow(SessionRecord& session, OpenTable& table, std::string_view values, bool checks,

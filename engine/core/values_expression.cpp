@@ -153,6 +153,22 @@ bool ParseValuesExpression(SessionRecord& session, OpenTable& table, std::string
     }
 }
 
+bool NamesItsColumn(const OpenTable& table, std::size_t position) {
+    if (position >= table.columns.size() || !table.columns[position].column) return false;
+    const std::string_view name = table.columns[position].column->name;
+    if (name.empty()) return false;
+    for (char c : name)
+        if (text::IsWhite(c) || c == '=' || c == ',' || c == '^' || c == '.') return false;
+    // ResolveColumn's search: the only visible column of that name.
+    const ColumnRef* found = nullptr;
+    for (const ColumnRef& ref : table.columnRefs) {
+        if (!ref.visible || !SameName(ref.name, name)) continue;
+        if (found) return false;
+        found = &ref;
+    }
+    return found && table.PositionOf(*found) == position;
+}
+
 // ---- Stored forms ---------------------------------------------------------
 
 namespace {
@@ -176,9 +192,11 @@ std::size_t WriteDigitsReversed(Unsigned scaled, int decimals, char* text) {
 // places, exactly as "%.*f" writes it under the default rounding mode (the
 // exact binary value, ties to even), without the formatted print: the
 // number is m * 2^e, so m * 10^decimals / 2^-e is rounded as an integer.
-// False (nothing written) outside the range this covers (more than 18
-// decimals, or 2^64 and above); the caller then prints it.
-bool WriteFixed(double magnitude, int decimals, std::string& digits) {
+// The text goes to `digits` (room for kFixedDigits characters), its length
+// to `length`. False (nothing written) outside the range this covers (more
+// than 18 decimals, or 2^64 and above); the caller then prints it.
+constexpr std::size_t kFixedDigits = 48;  // 2^64 * 10^18 has 39 digits
+bool WriteFixed(double magnitude, int decimals, char* digits, std::size_t& length) {
     if (decimals > 18 || !(magnitude < 18446744073709551616.0)) return false;
     using Wide = unsigned __int128;
     Wide power = 1;
@@ -201,12 +219,10 @@ bool WriteFixed(double magnitude, int decimals, std::string& digits) {
         // A shift of 120 or more: the number is below 2^-67, and times
         // 10^18 still below one half, so it rounds to 0.
     }
-    char text[48];  // 2^64 * 10^18 has 39 digits
-    const std::size_t n = scaled <= UINT64_MAX
-                              ? WriteDigitsReversed(static_cast<uint64_t>(scaled), decimals, text)
-                              : WriteDigitsReversed(scaled, decimals, text);
-    digits.assign(text, n);
-    std::reverse(digits.begin(), digits.end());
+    length = scaled <= UINT64_MAX
+                 ? WriteDigitsReversed(static_cast<uint64_t>(scaled), decimals, digits)
+                 : WriteDigitsReversed(scaled, decimals, digits);
+    std::reverse(digits, digits + length);
     return true;
 }
 
@@ -224,23 +240,29 @@ std::string FormatNumber(double value, int width, int decimals) {
         nudged = std::nextafter(value, HUGE_VAL);
     else if (value < 0)
         nudged = std::nextafter(value, -HUGE_VAL);
-    std::string digits;
-    digits.reserve(24);
-    if (std::isfinite(nudged) && WriteFixed(std::fabs(nudged), decimals, digits)) {
-        if (std::signbit(nudged)) digits.insert(digits.begin(), '-');
+    // The widest text: a sign, 309 digits, the point and 60 decimals.
+    char buffer[400];
+    static_assert(sizeof buffer > kFixedDigits);
+    std::string_view digits;
+    std::size_t length = 0;
+    if (std::isfinite(nudged) && WriteFixed(std::fabs(nudged), decimals, buffer + 1, length)) {
+        const bool negative = std::signbit(nudged);
+        if (negative) buffer[0] = '-';
+        digits = std::string_view(negative ? buffer : buffer + 1, length + (negative ? 1 : 0));
     } else {
-        // The widest text: a sign, 309 digits, the point and 60 decimals.
-        char buffer[400];
         const int n = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, nudged);
         if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) return std::string();
-        digits.assign(buffer, static_cast<std::size_t>(n));
+        digits = std::string_view(buffer, static_cast<std::size_t>(n));
     }
     if (!digits.empty() && digits[0] == '-' &&
-        digits.find_first_not_of("-0.") == std::string::npos)
-        digits.erase(0, 1);
-    if (digits.size() < static_cast<std::size_t>(width))
-        digits.insert(0, static_cast<std::size_t>(width) - digits.size(), ' ');
-    return digits;
+        digits.find_first_not_of("-0.") == std::string_view::npos)
+        digits.remove_prefix(1);
+    const std::size_t padding = digits.size() < static_cast<std::size_t>(width)
+                                    ? static_cast<std::size_t>(width) - digits.size()
+                                    : 0;
+    std::string text(padding, ' ');
+    text.append(digits);
+    return text;
 }
 
 bool NumericStoredForm(std::string_view value, const ColumnDef& column, std::string& stored) {

@@ -62,6 +62,14 @@ using SetPairList = std::vector<SetPair>;
 bool ParseValuesExpression(SessionRecord& session, OpenTable& table, std::string_view tableName,
                            std::string_view text, ValuesForm form, SetPairList& pairs);
 
+// Whether the add form "NAME = ^value^", written with the name of the column
+// at `position` of the cursor's map, parses to a pair for exactly that
+// column: the name holds no blank, control character, "=", ",", "^" or "."
+// and resolves to no other visible column. A caller that hands literal
+// values by position instead of writing the expression (RowAdder) relies on
+// it.
+bool NamesItsColumn(const OpenTable& table, std::size_t position);
+
 // ---- Stored forms ---------------------------------------------------------
 
 // A number written with a width and a number of decimals, right-aligned in

@@ -95,44 +95,50 @@ bool ImportDbase(SessionRecord& session, OpenTable& table, std::string_view file
     HeldTableFiles heldFiles(table);
     // The rows and index pages reach the files once, at the end.
     WriteBehind heldWrites(session);
-    ImportValues values;
-    values.Reserve(51 * columns.size() + static_cast<std::size_t>(widths) + 100);
+    ImportedRows rows(table, columns);
     const std::string failed = "Error adding row from dBase file " + Quoted(fileName) + ".";
     int64_t added = 0;
     DbaseRecord record;
-    for (;;) {
-        const DbaseReader::RecordRead read = reader.Next(record);
-        if (read == DbaseReader::RecordRead::End) break;
-        if (read == DbaseReader::RecordRead::ReadError) {
-            AppendError(session, "Disk error reading dBase file " + Quoted(fileName) + ".");
-            return false;
-        }
-        if (record.Deleted()) continue;
-        if (unmatched) {
-            AppendError(session,
-                        "Column " + Quoted(unmatched->name) + " does not exist in dBASE file.");
-            return false;
-        }
-        values.Clear();
-        for (std::size_t i = 0; i < header.fields.size(); ++i) {
-            const ColumnDef& column = *columnOf[i]->column;
-            const std::string_view value = FieldValue(record.FieldText(header.fields[i]), column);
-            if (value.empty()) continue;
-            if (!values.Add(session, column.name, value)) {
+    // False after the messages; the rows before a failing record stay.
+    auto addRecords = [&] {
+        for (;;) {
+            const DbaseReader::RecordRead read = reader.Next(record);
+            if (read == DbaseReader::RecordRead::End) break;
+            if (read == DbaseReader::RecordRead::ReadError) {
+                AppendError(session, "Disk error reading dBase file " + Quoted(fileName) + ".");
+                return false;
+            }
+            if (record.Deleted()) continue;
+            if (unmatched) {
+                AppendError(session,
+                            "Column " + Quoted(unmatched->name) + " does not exist in dBASE file.");
+                return false;
+            }
+            rows.Clear();
+            for (std::size_t i = 0; i < header.fields.size(); ++i) {
+                const TransferColumn& column = *columnOf[i];
+                const std::string_view value =
+                    FieldValue(record.FieldText(header.fields[i]), *column.column);
+                if (value.empty()) continue;
+                if (!rows.Add(session, column, value)) {
+                    AppendError(session, failed);
+                    return false;
+                }
+            }
+            if (!rows.AddToTable(session)) {
                 AppendError(session, failed);
                 return false;
             }
+            ++added;
+            progress.Step(fileSize > 0 ? static_cast<int32_t>(std::min<int64_t>(
+                                             added * widths * 1000 / fileSize, 1000))
+                                       : -1);
         }
-        if (!AddRow(session, table, values.Text(), true, true)) {
-            AppendError(session, failed);
-            return false;
-        }
-        ++added;
-        progress.Step(fileSize > 0 ? static_cast<int32_t>(std::min<int64_t>(
-                                         added * widths * 1000 / fileSize, 1000))
-                                   : -1);
-    }
-    return heldWrites.Finish();
+        return true;
+    };
+    const bool ok = addRecords();
+    const bool headerWritten = rows.Finish(session);
+    return ok && headerWritten && heldWrites.Finish();
 }
 
 }  // namespace vn::engine

@@ -3,8 +3,10 @@
 #include "common/date.h"
 #include "engine/core/column_def.h"
 #include "engine/core/error_text.h"
+#include "engine/core/open_table.h"
 #include "engine/core/row_write.h"
 #include "engine/core/session.h"
+#include "engine/core/values_expression.h"
 
 namespace vn::engine {
 
@@ -19,6 +21,38 @@ bool ImportValues::Add(SessionRecord& session, std::string_view columnName,
     text_ += " = ";
     text_ += quoted_;
     return true;
+}
+
+ImportedRows::ImportedRows(OpenTable& table, const std::vector<TransferColumn>& columns)
+    : table_(table), adder_(table) {
+    for (const TransferColumn& column : columns)
+        if (!NamesItsColumn(table, column.position)) direct_ = false;
+    if (direct_)
+        literals_.reserve(columns.size());
+    else
+        values_.Reserve(51 * columns.size() + LineCapacity(columns, false) + 100);
+}
+
+void ImportedRows::Clear() {
+    literals_.clear();
+    values_.Clear();
+}
+
+bool ImportedRows::Add(SessionRecord& session, const TransferColumn& column,
+                       std::string_view value) {
+    if (!direct_) return values_.Add(session, column.column->name, value);
+    // QuoteValue's refusal, without the quoting.
+    if (value.find('^') != std::string_view::npos) {
+        AppendError(session, kClosingCaretExpected);
+        return false;
+    }
+    literals_.push_back({column.position, value});
+    return true;
+}
+
+bool ImportedRows::AddToTable(SessionRecord& session) {
+    if (direct_) return adder_.Add(session, literals_);
+    return AddRow(session, table_, values_.Text(), true, true);
 }
 
 std::string_view TrimTrailingControls(std::string_view text) {

@@ -1,6 +1,7 @@
 // The values expression of one imported row, in add form:
 //   COLNAME = ^value^, COLNAME = ^value^, ...
-// and the rules every importer shares for the values it puts there.
+// (or the same values handed to the add step directly, ImportedRows) and
+// the rules every importer shares for the values it puts there.
 //
 // Values come from outside (a line of a text file, a dBASE record, a row of
 // another table) and must never change the structure of the expression.
@@ -16,6 +17,11 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "engine/core/integrity.h"
+#include "engine/core/open_table.h"
+#include "engine/transfer/text_lines.h"
 
 namespace vn::engine {
 
@@ -35,6 +41,33 @@ public:
 private:
     std::string text_;
     std::string quoted_;
+};
+
+// The rows of a text or dBASE import on their way to the table. When every
+// column's name would parse as itself in the add form (NamesItsColumn), the
+// values go to a RowAdder as they are; otherwise the values expression is
+// written and AddRow parses it. Either way a row gets the same result and
+// messages. Finish writes what the RowAdder holds back (the table header):
+// the importer runs it before it returns, on every path.
+class ImportedRows {
+public:
+    ImportedRows(OpenTable& table, const std::vector<TransferColumn>& columns);
+
+    // A new row, without values.
+    void Clear();
+    // The value of a column of the row. False after the set-expression
+    // message when the value holds a caret.
+    bool Add(SessionRecord& session, const TransferColumn& column, std::string_view value);
+    // The row added (checks and indexes on); false after the messages.
+    bool AddToTable(SessionRecord& session);
+    bool Finish(SessionRecord& session) { return adder_.Finish(session); }
+
+private:
+    OpenTable& table_;
+    bool direct_ = true;
+    RowAdder adder_;
+    std::vector<RowAdder::Literal> literals_;
+    ImportValues values_;
 };
 
 // Drops the trailing characters with codes up to 32.

@@ -55,46 +55,51 @@ bool ImportText(SessionRecord& session, OpenTable& table, int16_t delimiter,
     // The rows and index pages reach the files once, at the end (or when a
     // failure ends the import early).
     WriteBehind heldWrites(session);
-    ImportValues values;
-    values.Reserve(51 * columns.size() + capacity + 100);
+    ImportedRows rows(table, columns);
     const std::string failed = "Error adding row from Ascii file " + Quoted(fileName) + ".";
     TextLineReader lines(input, capacity);
     std::vector<std::string_view> fields;
-    for (;;) {
-        std::string_view line;
-        const LineRead read = lines.Next(line);
-        if (read == LineRead::End) break;
-        if (read == LineRead::ReadError) {
-            AppendError(session, "Disk error reading Ascii file " + Quoted(fileName) + ".");
-            return false;
-        }
-        if (read == LineRead::TooLong) {
-            AppendError(session, "Line " + std::to_string(lines.LineNumber()) +
-                                     " of Ascii file " + Quoted(fileName) +
-                                     " is longer than " + std::to_string(capacity) +
-                                     " characters.");
-            return false;
-        }
-        if (delimited)
-            SplitDelimitedLine(line, separator, columns.size(), fields);
-        else
-            SplitFixedLine(line, columns, fields);
-        values.Clear();
-        for (std::size_t i = 0; i < columns.size(); ++i) {
-            if (fields[i].empty()) continue;
-            if (!values.Add(session, columns[i].column->name, fields[i])) {
+    // False after the messages; the rows before a failing line stay.
+    auto addLines = [&] {
+        for (;;) {
+            std::string_view line;
+            const LineRead read = lines.Next(line);
+            if (read == LineRead::End) break;
+            if (read == LineRead::ReadError) {
+                AppendError(session, "Disk error reading Ascii file " + Quoted(fileName) + ".");
+                return false;
+            }
+            if (read == LineRead::TooLong) {
+                AppendError(session, "Line " + std::to_string(lines.LineNumber()) +
+                                         " of Ascii file " + Quoted(fileName) +
+                                         " is longer than " + std::to_string(capacity) +
+                                         " characters.");
+                return false;
+            }
+            if (delimited)
+                SplitDelimitedLine(line, separator, columns.size(), fields);
+            else
+                SplitFixedLine(line, columns, fields);
+            rows.Clear();
+            for (std::size_t i = 0; i < columns.size(); ++i) {
+                if (fields[i].empty()) continue;
+                if (!rows.Add(session, columns[i], fields[i])) {
+                    AppendError(session, failed);
+                    return false;
+                }
+            }
+            if (!rows.AddToTable(session)) {
                 AppendError(session, failed);
                 return false;
             }
+            progress.Step(fileSize > 0 ? static_cast<int32_t>(input.Position() * 1000 / fileSize)
+                                       : -1);
         }
-        if (!AddRow(session, table, values.Text(), true, true)) {
-            AppendError(session, failed);
-            return false;
-        }
-        progress.Step(fileSize > 0 ? static_cast<int32_t>(input.Position() * 1000 / fileSize)
-                                   : -1);
-    }
-    return heldWrites.Finish();
+        return true;
+    };
+    const bool added = addLines();
+    const bool headerWritten = rows.Finish(session);
+    return added && headerWritten && heldWrites.Finish();
 }
 
 }  // namespace vn::engine

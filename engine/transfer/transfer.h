@@ -1,7 +1,8 @@
 // Moving rows between base tables and outside data: fixed-width and
 // delimited text files, dBASE III files, relational expressions and other
-// open tables. Every imported row goes through AddRow with checks and index
-// maintenance on.
+// open tables. Every imported row is added with checks and index
+// maintenance on: through AddRow, or for the file imports through a RowAdder,
+// which adds it exactly as AddRow would.
 //
 // The workers behind the DB_IMPORT and DB_EXPORT exports, without the export
 // frame; the command language calls them too. Each returns false after its
