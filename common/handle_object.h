@@ -147,6 +147,35 @@ T* Lock(HGLOBAL h) {
     return static_cast<T*>(block.object);
 }
 
+// One record found through its handle, kept by whoever reaches it on every
+// row (a cursor its definition, a table object its table's): Recall gives it
+// back while no handle object of this library has been made or freed since
+// it was remembered and the handle's block is still live, so that such a
+// look-up costs a comparison and one platform call instead of a block read.
+// The caller still applies its kind's own test (own-handle field, check
+// words) to what Recall gives, as the full look-up would.
+template <class T>
+class RememberedRecord {
+public:
+    T* Recall(HGLOBAL h) const {
+        if (h == 0 || h != handle_ || generation_ != detail::HandleGeneration() ||
+            !PlatformGlobalIsValid(h))
+            return nullptr;
+        return object_;
+    }
+    // A null object is forgotten, so that the next look-up is a full one.
+    void Remember(HGLOBAL h, T* object) {
+        handle_ = object ? h : HGLOBAL{0};
+        object_ = object;
+        generation_ = object ? detail::HandleGeneration() : 0;
+    }
+
+private:
+    HGLOBAL handle_ = 0;
+    T* object_ = nullptr;
+    uint64_t generation_ = 0;
+};
+
 // True when h is a live handle object of this library, of any kind.
 inline bool IsHandleObject(HGLOBAL h) {
     HandleBlock block;

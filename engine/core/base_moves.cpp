@@ -77,12 +77,15 @@ std::string AfterPrefix(std::string_view k) {
     return key;
 }
 
-// Stored keys are upper case; so is the prefix compared with them.
+// Stored keys are upper case; so is the prefix compared with them. Every
+// character is compared (no early exit), which lets the loop run on many
+// characters at a time: a join key is as long as the index key.
 bool BeginsWithPrefix(std::string_view key, std::string_view prefix) {
     if (key.size() < prefix.size()) return false;
+    unsigned char differ = 0;
     for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (key[i] != text::UpperChar(prefix[i])) return false;
-    return true;
+        differ |= static_cast<unsigned char>(key[i] ^ text::UpperChar(prefix[i]));
+    return differ == 0;
 }
 
 // Every key of a tree is w characters long, so a search key of w or more
@@ -109,9 +112,11 @@ void BaseTableObject::AttachIndexFile(const IndexDef* index, FileRecordPtr file)
     indexFiles_.emplace_back(index, std::move(file));
 }
 
-FileRecord* BaseTableObject::IndexFileFor(SessionRecord& session, const IndexDef* index) {
+FileRecord* BaseTableObject::IndexFileFor(SessionRecord& session, const IndexDef* index,
+                                          const TableDef** definition) {
     const TableDef* def = Definition(session);
     if (!def) return nullptr;
+    if (definition) *definition = def;
     const bool belongs =
         index && std::any_of(def->indexes.begin(), def->indexes.end(),
                              [&](const auto& own) { return own.get() == index; });
@@ -263,8 +268,8 @@ bool BaseTableObject::StepInIndex(SessionRecord& session, const IndexDef& index,
     if (!file) return false;
     if (!SyncKey(session, index)) return false;
     MoveScope scope(*this, file);
+    FindResult& result = searchResult_;
     for (;;) {
-        FindResult result;
         if (forward) {
             if (currentKey_ == kKeyAfterLast) break;
             const bool fromStart = currentKey_.empty();
@@ -351,14 +356,15 @@ bool BaseTableObject::KeyedNavigation(SessionRecord& session, KeyedMode mode, st
 bool BaseTableObject::KeyedStep(SessionRecord& session, KeyedMode mode, std::string_view k,
                                 const IndexDef* index, bool& found) {
     found = false;
-    FileRecord* file = IndexFileFor(session, index);
+    const TableDef* def = nullptr;
+    FileRecord* file = IndexFileFor(session, index, &def);
     if (!file) return false;
     if (mode == KeyedMode::Next || mode == KeyedMode::Previous) {
         if (!SyncKey(session, *index)) return false;
         if (NoOtherKeyBegins(*index->btree, currentKey_, k)) return true;
     }
     MoveScope scope(*this, file);
-    FindResult result;
+    FindResult& result = searchResult_;
     bool searched = false;
     switch (mode) {
     case KeyedMode::First:
@@ -377,7 +383,7 @@ bool BaseTableObject::KeyedStep(SessionRecord& session, KeyedMode mode, std::str
     if (!searched) return false;
     if (!result.found || result.key.empty() || !BeginsWithPrefix(result.key, k)) return true;
     RowRead read;
-    if (!ReadRow(session, RowOfEntry(result), read)) return false;
+    if (!ReadRowIn(session, Layout(*def), RowOfEntry(result), read)) return false;
     if (!read.found || read.deleted) {
         AppendError(session, kDeletedRowReached);
         return false;

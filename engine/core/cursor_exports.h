@@ -42,7 +42,7 @@ template <class Worker>
 bool RunCursorExport(UserHandle user, TableHandle table, std::string_view displayName,
                      Worker&& worker) noexcept {
     return RunTableExport(user, table, displayName, [&](ExportCall& call, OpenTable& open) {
-        TableDef* def = FindTableDef(open.tableDef);
+        TableDef* def = FindTableDef(open.tableDef, open.definition);
         if (!def || !open.object) {
             AppendError(call.session(), kInvalidTableHandle);
             call.CloseSilently();

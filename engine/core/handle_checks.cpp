@@ -60,6 +60,14 @@ TableDef* FindTableDef(TableDefHandle tableDef) {
     return record && record->ownHandle == tableDef ? record : nullptr;
 }
 
+TableDef* FindTableDef(TableDefHandle tableDef, RememberedRecord<TableDef>& memory) {
+    if (TableDef* known = memory.Recall(tableDef); known && known->ownHandle == tableDef)
+        return known;
+    TableDef* found = FindTableDef(tableDef);
+    memory.Remember(tableDef, found);
+    return found;
+}
+
 OpenTable* FindOpenTable(TableHandle table) {
     OpenTable* record = Lock<OpenTable>(table);
     return record && record->HasCheckWords() ? record : nullptr;

@@ -16,6 +16,8 @@
 
 #include <string_view>
 
+#include "common/handle_object.h"
+
 namespace vn::engine {
 
 struct SessionRecord;
@@ -43,5 +45,8 @@ OpenTable* CheckTableHandle(UserHandle user, TableHandle table);
 CatalogRecord* FindCatalog(CatalogHandle catalog);
 TableDef* FindTableDef(TableDefHandle tableDef);
 OpenTable* FindOpenTable(TableHandle table);
+// The same look-up for a handle reached on every row: what `memory` holds
+// when it is still that handle's record, else a full look-up, remembered.
+TableDef* FindTableDef(TableDefHandle tableDef, RememberedRecord<TableDef>& memory);
 
 }  // namespace vn::engine

@@ -79,6 +79,8 @@ struct OpenTable {
     uint16_t checkWords[2] = {kOpenTableCheck1, kOpenTableCheck2};
     TableHandle ownHandle = 0;
     TableDefHandle tableDef = 0;
+    // The definition behind tableDef as last found (see RememberedRecord).
+    RememberedRecord<TableDef> definition;
     UserHandle owner = 0;  // the session that opened it
     std::shared_ptr<TableObject> object;
     std::vector<ColumnMapEntry> columns;  // storage order

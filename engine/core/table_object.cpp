@@ -128,7 +128,7 @@ bool TableObject::RowPassesOwnCondition(SessionRecord& session, bool& passes) {
 }
 
 const TableDef* BaseTableObject::Definition(SessionRecord& session) const {
-    const TableDef* def = FindTableDef(tableDef_);
+    const TableDef* def = FindTableDef(tableDef_, definition_);
     if (!def) AppendError(session, kInvalidTableDefHandle);
     return def;
 }
@@ -257,8 +257,10 @@ bool BaseTableObject::ReadRow(SessionRecord& session, RowRef n, RowRead& read) {
     return ReadRowIn(session, Layout(*def), n, read);
 }
 
+// The object's own R (fixed when it was made) and the definition's H now.
 RowLayout BaseTableObject::Layout(const TableDef& def) const {
-    RowLayout layout = LayoutOf(def);
+    RowLayout layout;
+    layout.headerSize = TableHeader::Decode(def.headerImage).headerSize;
     layout.rowSize = rowSize_;
     return layout;
 }

@@ -26,10 +26,12 @@
 #include <utility>
 #include <vector>
 
+#include "common/handle_object.h"
 #include "engine/core/file_layer.h"
 #include "engine/core/table_file.h"
 #include "engine/query/condition.h"
 #include "engine/query/derived_shape.h"
+#include "engine/storage/btree.h"
 
 namespace vn::engine {
 
@@ -247,6 +249,7 @@ private:
     std::string TableName() const;
 
     TableDefHandle tableDef_ = 0;
+    mutable RememberedRecord<TableDef> definition_;  // behind tableDef_
     UserHandle user_ = 0;
     FileRecordPtr file_;
     std::vector<uint8_t> buffer_;
@@ -282,7 +285,9 @@ private:
                                Direction direction, bool& found);
     // Step 1 of keyed navigation: the index's file record, or null with
     // "Join error - Btree not matched." / "Missing Btree instance.".
-    FileRecord* IndexFileFor(SessionRecord& session, const IndexDef* index);
+    // The definition it checked against goes to `definition` when asked for.
+    FileRecord* IndexFileFor(SessionRecord& session, const IndexDef* index,
+                             const TableDef** definition = nullptr);
     // Makes the position in `index` agree with the current row (note 2).
     bool SyncKey(SessionRecord& session, const IndexDef& index);
     // Whether the current row passes the object's own condition; false (and
@@ -298,6 +303,9 @@ private:
     std::string currentKey_;
     const IndexDef* keyIndex_ = nullptr;
     std::vector<std::pair<const IndexDef*, FileRecordPtr>> indexFiles_;
+    // The result of the last index search, kept so that its key and row
+    // list keep their memory from one search to the next.
+    FindResult searchResult_;
 };
 
 }  // namespace vn::engine

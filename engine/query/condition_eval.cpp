@@ -169,6 +169,17 @@ bool LikeSubject(SessionRecord& session, ConditionTable* table, const ConditionI
 // and the stored value's trailing blanks left to the matcher.
 bool EvaluateLike(SessionRecord& session, ConditionTable* table, const ConditionItem& item,
                   bool* result) {
+    // The usual form, a character column against a literal, in one step;
+    // the general path below gives the same answer and messages for it.
+    if (IsCharacterType(item.leftType) && table && !item.left.empty() && !item.right.empty() &&
+        item.left.front().kind == AtomKind::Column && item.left.front().column &&
+        item.right.front().kind == AtomKind::Literal) {
+        std::string storage;
+        std::string_view subject;
+        if (!table->ColumnView(session, *item.left.front().column, &storage, &subject)) return false;
+        *result = WildcardMatchUpperTrimmed(subject, TrimTrailingWhite(item.right.front().literal));
+        return true;
+    }
     std::string patternStorage;
     std::string subjectStorage;
     std::string_view pattern;
