@@ -11,6 +11,8 @@
 #include <random>
 #include <unordered_set>
 
+#include <sys/stat.h>
+
 #include "engine/core/error_text.h"
 #include "engine/core/file_layer.h"
 #include "engine/core/session.h"
@@ -26,6 +28,21 @@ constexpr std::string_view kSeekError = "Seek error.";
 constexpr std::string_view kDiskWriteError = "Disk write error.";
 constexpr std::string_view kReadError = "File read error.";
 constexpr uint32_t kCopyChunk = 1u << 20;
+// Journal files kept open at most, one per directory; the one kept longest
+// is closed first.
+constexpr std::size_t kKeptJournals = 8;
+
+// A journal file this process wrote and keeps open for its next commits in
+// the directory. It is written through only while its host path still names
+// the same file (device and inode), as the file layer checks its kept
+// descriptors.
+struct KeptJournal {
+    std::string key;
+    std::string hostPath;
+    DOSFILE file = 0;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+};
 
 struct JournalState {
     // Keys (upper-cased host directories) of the directories known to hold
@@ -37,6 +54,7 @@ struct JournalState {
     // forgotten, a journal left by a failed commit).
     uint64_t generation = 0;
     void (*hook)(CommitStage) = nullptr;
+    std::vector<KeptJournal> kept;  // the one kept longest first
 };
 
 JournalState& State() {
@@ -355,6 +373,7 @@ Outcome Recover(SessionRecord* session, const std::string& dosDirectory) {
     OpenJournal first;
     switch (Load(dosDirectory, first)) {
         case JournalCheck::kComplete: break;
+        case JournalCheck::kEmpty: return Outcome::kNone;                           // rule 0
         case JournalCheck::kIncomplete: Erase(path); return Outcome::kDiscarded;  // rule 1
         case JournalCheck::kUnreadable: return failed(kReadError);                // rule 4
     }
@@ -434,6 +453,91 @@ uint64_t NewTransactionId() {
     id ^= static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     id ^= ++counter * 0x9E3779B97F4A7C15ull;
     return id;
+}
+
+KeptJournal* FindKept(const std::string& key) {
+    for (KeptJournal& k : State().kept)
+        if (k.key == key) return &k;
+    return nullptr;
+}
+
+void DropKept(const std::string& key) {
+    std::vector<KeptJournal>& kept = State().kept;
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        if (kept[i].key == key) {
+            DosClose(kept[i].file);
+            kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+}
+
+void DropAllKept() {
+    for (const KeptJournal& k : State().kept) DosClose(k.file);
+    State().kept.clear();
+}
+
+// The kept journal of a directory, when its path still names the file kept
+// open; one that no longer does (erased, renamed or replaced) is closed.
+KeptJournal* CurrentKept(const std::string& key) {
+    KeptJournal* k = FindKept(key);
+    if (!k) return nullptr;
+    struct stat st{};
+    if (stat(k->hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<uint64_t>(st.st_dev) == k->device && static_cast<uint64_t>(st.st_ino) == k->inode)
+        return k;
+    DropKept(key);
+    return nullptr;
+}
+
+// Opens the journal a commit has just made and keeps it for the next
+// commits in its directory (nothing is kept when that fails).
+void Keep(const std::string& key, const std::string& dosPath) {
+    DropKept(key);
+    KeptJournal k;
+    k.key = key;
+    k.hostPath = HostPathOf(dosPath);
+    struct stat st{};
+    if (k.hostPath.empty() || DosOpen(dosPath.c_str(), DOS_OPEN_READWRITE, &k.file) != DOSERR_NONE)
+        return;
+    if (stat(k.hostPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        DosClose(k.file);
+        return;
+    }
+    k.device = static_cast<uint64_t>(st.st_dev);
+    k.inode = static_cast<uint64_t>(st.st_ino);
+    std::vector<KeptJournal>& kept = State().kept;
+    kept.push_back(std::move(k));
+    if (kept.size() > kKeptJournals) {
+        DosClose(kept.front().file);
+        kept.erase(kept.begin());
+    }
+}
+
+// Writes the bytes at the start of a file open for writing and flushes
+// them.
+bool WriteOver(DOSFILE file, const void* bytes, uint32_t size) {
+    int64_t at = 0;
+    uint32_t written = 0;
+    return DosSeek(file, 0, DOS_SEEK_SET, &at) == DOSERR_NONE &&
+           DosWrite(file, bytes, size, &written) == DOSERR_NONE && written == size &&
+           DosFlush(file) == DOSERR_NONE;
+}
+
+// Makes a commit's journal durable in its directory: written over the
+// journal file this process keeps open there, or else made anew with its
+// directory entry flushed (an existing file of another process is not
+// trusted to have a durable entry) and then, when it is to stay, kept open.
+bool WriteJournal(const std::string& key, const std::string& dosPath, const std::vector<uint8_t>& image,
+                  bool stays) {
+    const auto size = static_cast<uint32_t>(image.size());
+    if (KeptJournal* k = CurrentKept(key)) {
+        if (WriteOver(k->file, image.data(), size)) return true;
+        DropKept(key);
+        return false;
+    }
+    if (DosWriteFileDurable(dosPath.c_str(), image.data(), size) != DOSERR_NONE) return false;
+    if (stays) Keep(key, dosPath);
+    return true;
 }
 
 }  // namespace
@@ -541,12 +645,12 @@ bool CommitJournals::Write(SessionRecord& session, const std::vector<PendingFile
         ++state.generation;
         const std::string path = JournalPathIn(g.dosDirectory);
         // Written in place: a journal cut short by a failure or a crash reads
-        // as incomplete (its checksum), which recovery erases.
-        placed_.push_back(Placed{g.dosDirectory, g.key});
+        // as incomplete (its checksum), which recovery erases; bytes of a
+        // longer journal beyond it are no part of it.
+        placed_.push_back(Placed{g.dosDirectory, g.key, image.size() <= kPersistentJournalBytes});
         if (!encoded || image.size() > UINT32_MAX ||
-            DosWriteFileDurable(path.c_str(), image.data(), static_cast<uint32_t>(image.size())) !=
-                DOSERR_NONE) {
-            Remove();
+            !WriteJournal(g.key, path, image, placed_.back().keep)) {
+            Discard();
             AppendError(session, kDiskWriteError);
             return false;
         }
@@ -556,6 +660,20 @@ bool CommitJournals::Write(SessionRecord& session, const std::vector<PendingFile
 
 void CommitJournals::Remove() {
     for (const Placed& p : placed_) {
+        const KeptJournal* k = p.keep ? FindKept(p.key) : nullptr;
+        if (!k || !WriteOver(k->file, kEmptyJournalHeader.data(),
+                             static_cast<uint32_t>(kEmptyJournalHeader.size()))) {
+            DropKept(p.key);
+            Erase(JournalPathIn(p.dosDirectory));
+        }
+        State().checked.insert(p.key);
+    }
+    placed_.clear();
+}
+
+void CommitJournals::Discard() {
+    for (const Placed& p : placed_) {
+        DropKept(p.key);
         Erase(JournalPathIn(p.dosDirectory));
         State().checked.insert(p.key);
     }
@@ -575,6 +693,7 @@ void RunCommitStageHook(CommitStage stage) {
 }
 
 void ForgetJournalChecks() {
+    DropAllKept();
     State().checked.clear();
     State().outstanding.clear();
     ++State().generation;

@@ -10,14 +10,29 @@
 // transaction id is found there: a journal cannot direct a write anywhere
 // else, whatever its bytes.
 //
+// The journal file stays in its directory between commits: a commit writes
+// its journal over the one there (made only when none is), and once its
+// files are applied and flushed it writes the empty journal header over the
+// start and flushes it before the commit returns, so no later write can
+// reach the files while a journal of an earlier commit still reads as
+// complete. A journal of more than kPersistentJournalBytes is erased
+// instead. An empty journal is no journal: recovery leaves it in place.
+// This process keeps the descriptors of the journals it wrote, and checks
+// with one look at the path that it still names the same file before each
+// commit writes through one.
+//
 // Rules of recovery (a journal J found in directory D):
+//   0. J empty: nothing to do, J stays (the next commit writes over it).
 //   1. J incomplete or damaged: J is erased (its commit never began to apply).
 //   2. J complete, and every other directory J lists holds a complete journal
 //      of the same transaction: all of them are applied (files that no longer
 //      exist are skipped), the files flushed, then the journals erased.
-//   3. J complete but a journal it lists is missing or incomplete: J is
-//      erased. Either that commit failed while journalling (no file was
-//      touched) or it had finished applying and was removing its journals.
+//   3. J complete but a journal it lists is missing, empty, incomplete or
+//      of another transaction: J is erased. Either that commit failed while
+//      journalling (no file was touched) or it had finished applying and was
+//      emptying or removing its journals. (A complete set found again after
+//      its commit finished is applied again: that writes what the files
+//      already hold.)
 //   4. A journal that cannot be read, or a complete set that cannot be
 //      applied, is left as it is and the recovery fails.
 //   5. A complete set whose journals have tail records (a commit that wrote
@@ -64,10 +79,11 @@ bool CompleteOutstandingJournals(SessionRecord* session);
 class CommitJournals {
 public:
     // Completes any journal already waiting in the directories of the files,
-    // then writes one journal per directory, each written to a temporary file,
-    // flushed and renamed into place. False with "Disk write error." (or the
-    // recovery's message) when any of it fails: the journals written so far
-    // are erased and no table file has been touched.
+    // then writes one journal per directory over the journal file there (made,
+    // with its directory entry flushed, when this process holds none open),
+    // and flushes it. False with "Disk write error." (or the recovery's
+    // message) when any of it fails: the journals written so far are erased
+    // and no table file has been touched.
     //
     // tails, when given, runs beside files: a file whose entry has an end
     // above 0 gets a tail record, and only its bytes below the old size are
@@ -78,7 +94,9 @@ public:
     bool CompleteWaiting(SessionRecord& session, const std::vector<PendingFileWrites*>& files);
     bool Write(SessionRecord& session, const std::vector<PendingFileWrites*>& files,
                const std::vector<JournalTail>& tails = {});
-    // Erases the journals once every file has been applied and flushed.
+    // Ends the journals once every file has been applied and flushed: each
+    // is made empty and flushed (a large one, or one that cannot be emptied,
+    // is erased).
     void Remove();
     // Leaves the journals for recovery: the commit failed while applying.
     void LeaveForRecovery();
@@ -87,9 +105,15 @@ private:
     struct Placed {
         std::string dosDirectory;
         std::string key;
+        bool keep = false;  // emptied at the end rather than erased
     };
+    // Erases the journals: the commit failed before it was decided.
+    void Discard();
     std::vector<Placed> placed_;
 };
+
+// A journal up to this size stays in place, emptied, after its commit.
+constexpr std::size_t kPersistentJournalBytes = std::size_t{1} << 20;
 
 // Testing: the steps of a commit at which a hook may stop the process.
 // kTailsWritten comes only in a commit that writes appended bytes straight
@@ -99,7 +123,8 @@ enum class CommitStage { kJournalsWritten, kTailsWritten, kFilesApplied };
 void SetCommitStageHook(void (*hook)(CommitStage stage));
 void RunCommitStageHook(CommitStage stage);
 // Testing: forgets which directories were checked and which journals are
-// outstanding, as a new process would start.
+// outstanding, and closes the journals kept open, as a new process would
+// start.
 void ForgetJournalChecks();
 
 }  // namespace vn::engine

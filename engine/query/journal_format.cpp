@@ -41,11 +41,18 @@
 //                   4  CRC-32 of every byte of the file before this field
 //                   8  end magic "VNJEND01"
 //
-// The file ends exactly after the commit record. A journal is complete only
-// when every field checks out; anything else (a file cut short at any
-// length, a changed byte, trailing bytes, a name with a separator, an extent
-// of a file with a tail record reaching its old size) is an incomplete
-// journal and is discarded, never applied.
+// The journal ends with the commit record; the file may go on beyond it
+// with bytes of an earlier, longer journal that this one was written over,
+// and those are ignored (the checksum covers exactly the journal). A journal
+// is complete only when every field checks out; anything else (a file cut
+// short at any length, a changed byte, a name with a separator, an extent of
+// a file with a tail record reaching its old size) is an incomplete journal
+// and is discarded, never applied.
+//
+// Empty journal: a file whose first 8 bytes are "VNJEMPTY" holds no commit
+// (the last one finished and wrote this header over its journal, which is
+// kept for the next commit to write over); the bytes after the header are
+// ignored.
 //
 // A file with a tail record has its extents below the old size here and its
 // appended bytes in the file itself: recovery applies the extents only when
@@ -318,7 +325,10 @@ JournalCheck DecodeJournal(JournalSource& source, JournalContents& contents) {
 
     char magic[8];
     uint64_t id = 0, k = 0, own = 0, m = 0, reserved = 0;
-    if (!in.Take(magic, 8) || std::memcmp(magic, kMagic, 8) != 0) return fail();
+    if (!in.Take(magic, 8)) return fail();
+    static_assert(kEmptyJournalHeader.size() == sizeof magic);
+    if (std::memcmp(magic, kEmptyJournalHeader.data(), sizeof magic) == 0) return JournalCheck::kEmpty;
+    if (std::memcmp(magic, kMagic, 8) != 0) return fail();
     if (!in.TakeInt(id, 8) || !in.TakeInt(k, 2) || !in.TakeInt(own, 2) || !in.TakeInt(m, 2) ||
         !in.TakeInt(reserved, 2))
         return fail();
@@ -395,7 +405,7 @@ JournalCheck DecodeJournal(JournalSource& source, JournalContents& contents) {
     char endMagic[8];
     if (!in.Take(endMagic, 8)) return fail();
     if (extentCount != contents.extents.size() || total != byteTotal || crc != computed ||
-        std::memcmp(endMagic, kEndMagic, 8) != 0 || in.remaining() != 0)
+        std::memcmp(endMagic, kEndMagic, 8) != 0)
         return JournalCheck::kIncomplete;
     return JournalCheck::kComplete;
 }

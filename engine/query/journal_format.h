@@ -19,6 +19,11 @@ namespace vn::engine {
 // The file name of a journal, in the directory it covers.
 constexpr std::string_view kJournalFileName = "@@@VN@@@.JNL";
 
+// The header that marks a journal file empty: its commit is complete. A
+// commit writes it over the first bytes of its journal, so whatever follows
+// it is left from that journal and means nothing.
+constexpr std::string_view kEmptyJournalHeader = "VNJEMPTY";
+
 // Limits a journal is checked against.
 constexpr std::size_t kJournalMaxDirectories = 255;
 constexpr std::size_t kJournalMaxFiles = 65535;
@@ -97,12 +102,15 @@ struct JournalContents {
 
 enum class JournalCheck {
     kComplete,    // every record present, checksum and commit record right
+    kEmpty,       // the empty journal header: no commit waits
     kIncomplete,  // too short, damaged or not a journal: to be discarded
     kUnreadable,  // the source could not be read (an I/O error): left alone
 };
 
 // Reads and checks the whole journal (one pass; the extents' bytes are not
-// kept, only where they are). Hostile input is expected: every length and
+// kept, only where they are). The journal ends with its commit record: any
+// bytes after it (left from a longer, earlier journal the commit wrote over)
+// are not part of it. Hostile input is expected: every length and
 // count is checked before use, file names must be plain names (no separator,
 // no drive, not "." or ".."), host directories absolute without "." or ".."
 // components.

@@ -9,8 +9,8 @@
 //      found."). Failure: the transaction stays OPEN, unchanged.
 //   3. JOURNALLING. Any journal already waiting in a directory of the commit
 //      is completed (its commit came first). Then one journal per directory
-//      is written to a temporary file, flushed and renamed into place
-//      (journal.h, journal_format.cpp). Failure ("Disk write error."): the
+//      is written over the journal file there (made when there is none) and
+//      flushed (journal.h, journal_format.cpp). Failure ("Disk write error."): the
 //      journals written so far are erased; no table file has been touched;
 //      the transaction stays OPEN with every write still pending, so a retry
 //      can succeed and a rollback leaves the files as they were.
@@ -39,7 +39,7 @@
 //      the end of its appended bytes and their CRC-32.
 //   4a. TAILS. The appended bytes are written and the files flushed.
 //      Failure: each file is cut back to its old size and flushed, then the
-//      journals are erased, and the commit failed as in 3 (OPEN, nothing
+//      journals are ended as in 6, and the commit failed as in 3 (OPEN, nothing
 //      changed); when even that fails, the journals stay and the next open
 //      finds the tails incomplete (it cuts the files back) or complete (it
 //      applies the rest), as a crash here would leave them.
@@ -47,8 +47,11 @@
 //      whose bytes do not match and cuts the files back (journal.h, rule 5).
 //   5a. DECIDED once the tails are on disk; then APPLYING as in 5 for the
 //      extents below the old sizes.
-//   6. The journals are erased (one that cannot be erased is cut to nothing,
-//      which recovery discards).
+//   6. The journals are ended before the commit returns: each is made empty
+//      (the empty journal header written over its start and flushed), so
+//      that no later write reaches the files while it still reads as
+//      complete. A large one, or one that cannot be emptied, is erased (one
+//      that cannot be erased is cut to nothing, which recovery discards).
 //   7. DONE. Every other open record of the files learns the new sizes, the
 //      files held for the transaction are closed, the record is freed and
 //      the flag cleared: result 1.

@@ -9,6 +9,7 @@
 
 #include "engine/query/journal_format.h"
 #include "engine/query/transaction_record.h"
+#include "journal_persist_support.h"
 #include "transaction_test_support.h"
 
 namespace vn::engine::testing {
@@ -69,7 +70,7 @@ protected:
     }
 
     bool JournalsLeft() const {
-        return fs::exists(JournalIn(Folder())) || fs::exists(JournalIn(index_));
+        return LiveJournalAt(JournalIn(Folder())) || LiveJournalAt(JournalIn(index_));
     }
 
     void OpenEachDirectory() {

@@ -77,9 +77,11 @@ TEST(JournalFormat, EveryShorterJournalIsIncomplete) {
         std::vector<uint8_t> cut(s.bytes.begin(), s.bytes.begin() + length);
         ASSERT_EQ(Decode(cut, c), JournalCheck::kIncomplete) << length;
     }
+    // Bytes after the commit record (of an older journal written over) are
+    // not part of the journal.
     std::vector<uint8_t> longer = s.bytes;
-    longer.push_back(0);
-    EXPECT_EQ(Decode(longer, c), JournalCheck::kIncomplete);
+    longer.insert(longer.end(), s.bytes.begin(), s.bytes.end());
+    EXPECT_EQ(Decode(longer, c), JournalCheck::kComplete);
 }
 
 TEST(JournalFormat, EveryChangedByteMakesItIncomplete) {

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "engine/query/transaction_record.h"
+#include "journal_persist_support.h"
 #include "transaction_test_support.h"
 
 namespace vn::engine::testing {
@@ -33,7 +34,7 @@ TEST_F(TransactionVisibility, TheSessionSeesItsWritesAndOthersSeeTheDisk) {
     ASSERT_EQ(DB_COMMITWORK(user()), 1);
     EXPECT_EQ(ReadHostFile(path), "012abc6789APPENDED");
     EXPECT_EQ(ReadThrough(other, path, 0, 18), "012abc6789APPENDED");
-    EXPECT_FALSE(fs::exists(JournalIn(Folder())));
+    EXPECT_FALSE(LiveJournalAt(JournalIn(Folder())));
     EXPECT_EQ(TakeErrors(), "");
 }
 

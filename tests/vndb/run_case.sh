@@ -23,6 +23,8 @@ WORK=$3
 DATA=$4
 EXPECTED=${CASE%.sh}
 export DATA
+# Listings sort the same whatever the caller's locale.
+export LC_ALL=C
 
 vndb() {
     "$VNDB" "$@"
