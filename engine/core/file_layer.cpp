@@ -557,6 +557,7 @@ public:
     // failure, or null.
     static const char* WriteOut(FileLayerState& s) {
         if (s.dirtyBlocks == 0) return nullptr;
+        if (!SettleEndedJournals()) return "File write error.";
         FileRecord* record = nullptr;
         for (FileRecord* r : s.records)
             if (r->file_ > 0) record = r;
@@ -639,6 +640,7 @@ void CloseOpenFileRecords(const std::string& identity) { FileRecordRegistry::Clo
 int16_t EraseTableFile(std::string_view dosPath) {
     std::string path(dosPath);
     CloseOpenFileRecords(FileIdentity(path));
+    if (!SettleEndedJournals()) return DOSERR_WRITE_FAULT;
     return DosErase(path.c_str());
 }
 
@@ -646,6 +648,7 @@ int16_t RenameTableFile(std::string_view from, std::string_view to) {
     std::string source(from), target(to);
     CloseOpenFileRecords(FileIdentity(source));
     CloseOpenFileRecords(FileIdentity(target));
+    if (!SettleEndedJournals()) return DOSERR_WRITE_FAULT;
     return DosRename(source.c_str(), target.c_str());
 }
 
@@ -653,6 +656,7 @@ int16_t ReplaceTableFile(std::string_view from, std::string_view to) {
     std::string source(from), target(to);
     CloseOpenFileRecords(FileIdentity(source));
     CloseOpenFileRecords(FileIdentity(target));
+    if (!SettleEndedJournals()) return DOSERR_WRITE_FAULT;
     return DosReplace(source.c_str(), target.c_str());
 }
 
@@ -791,7 +795,7 @@ void FileRecord::Close() {
 bool FileRecord::Create(SessionRecord& session) {
     Close();
     DOSFILE f = 0;
-    if (DosCreate(path_.c_str(), &f) != DOSERR_NONE) {
+    if (!SettleEndedJournals() || DosCreate(path_.c_str(), &f) != DOSERR_NONE) {
         AppendError(session, "File write error.");
         return false;
     }
@@ -835,6 +839,10 @@ bool FileRecord::RawWrite(SessionRecord& session, int64_t position, const void* 
     }
     if (TryHold(session, position == -1 ? platformPosition_ : position, bytes, count)) return HeldWithinBudget(session);
     if (!WriteOutHeld(session)) return false;
+    if (!SettleEndedJournals()) {
+        AppendError(session, "File write error.");
+        return false;
+    }
     if (position == -1) {
         SyncPlatformPosition();
     } else {
@@ -1134,6 +1142,10 @@ bool FileRecord::CheckedWrite(SessionRecord& session, const void* bytes, uint32_
     }
     if (TryHold(session, platformPosition_, bytes, count)) return HeldWithinBudget(session);
     if (!WriteOutHeld(session)) return false;
+    if (!SettleEndedJournals()) {
+        AppendError(session, "Error " + RightAligned(DOSERR_WRITE_FAULT, 9) + " writing to file.");
+        return false;
+    }
     SyncPlatformPosition();
     const int64_t start = platformPosition_;
     uint32_t done = 0;

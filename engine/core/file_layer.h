@@ -252,5 +252,12 @@ bool RecoverJournalBeforeOpen(const FileRecord& file);
 // Changes whenever a directory once found without journal work may have
 // some again: a paused record resumes without a new check while it holds.
 uint64_t JournalCheckGeneration();
+// Before anything no journal covers reaches a table or index file (a write
+// outside a transaction, a creation, an erase, rename or replace): the
+// journals this process's commits ended are made durably ended, so that no
+// crash can bring one back reading as complete over what follows
+// (engine/query/journal.cpp). False when that could not be done; the change
+// must then not be made.
+bool SettleEndedJournals();
 
 }  // namespace vn::engine

@@ -97,7 +97,7 @@ bool CreateEmptyTableFile(SessionRecord& session, TableDef& table, const std::st
     FileRecordPtr file = MakeFileRecord(session, path);
     if (!file) return false;
     DOSFILE created = 0;
-    if (DosCreate(path.c_str(), &created) != DOSERR_NONE) {
+    if (!SettleEndedJournals() || DosCreate(path.c_str(), &created) != DOSERR_NONE) {
         AppendError(session, creating);
         return false;
     }

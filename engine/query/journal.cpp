@@ -701,4 +701,6 @@ void ForgetJournalChecks() {
 
 uint64_t JournalCheckGeneration() { return State().generation; }
 
+bool SettleEndedJournals() { return true; }
+
 }  // namespace vn::engine
