@@ -288,16 +288,12 @@ bool AddRowStored(SessionRecord& session, OpenTable& table, const std::vector<St
 
 // What one add works in, kept from row to row by a run of adds so that a
 // row costs no allocation: the buffer as it was (put back when the add
-// fails), the named columns, a stored form, a key. With `deferHeader` the table
-// header is not written after a row that numbered an AutoKey (the image in
-// memory is): `headerPending` tells that it must be, and the run writes it.
+// fails), the named columns, a stored form, a key.
 struct AddWork {
     std::vector<uint8_t> bufferBefore;
     std::vector<bool> named;
     std::string stored;
     std::string key;
-    bool deferHeader = false;
-    bool headerPending = false;
 };
 
 // A run of adds through one cursor (the imports). Each row is added exactly
@@ -306,8 +302,9 @@ struct AddWork {
 // parsed again. The caller makes sure that the expression would have parsed:
 // every literal's column passes NamesItsColumn and no text holds a caret
 // (such a row is refused before AddRow, by the caller). The table header is
-// written once, by Finish, which the caller runs before it returns on every
-// path; in memory the AutoKey counter is current after every row.
+// written after every row that numbered an AutoKey, as AddRow writes it, so
+// that whatever part of the run reaches the disk never holds a number above
+// the header's counter.
 class RowAdder {
 public:
     struct Literal {
@@ -322,9 +319,6 @@ public:
     // One row, with checks and index maintenance; an empty list is refused
     // as an empty values expression is. False after the messages.
     bool Add(SessionRecord& session, const std::vector<Literal>& literals);
-    // Writes the header when a row since the last write numbered an AutoKey.
-    // False after "File error writing table header for \"<table>\".".
-    bool Finish(SessionRecord& session);
 
 private:
     OpenTable& table_;

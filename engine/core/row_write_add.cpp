@@ -8,8 +8,7 @@
 //   5. defaults for the columns not named;
 //   6. with checks: primary key given, not blank and unique; each foreign
 //      key without "nulls allowed" given and present in its table;
-//   7. append; 8. keys of every index; 9. the header with the new counter
-//      (a RowAdder's run writes it once, at its end).
+//   7. append; 8. keys of every index; 9. the header with the new counter.
 // Every check comes before the first write, so a refused row leaves nothing
 // behind even inside a caller's transaction.
 #include <algorithm>
@@ -270,12 +269,6 @@ bool AddRowPairs(SessionRecord& session, OpenTable& table, TableDef& def, BaseTa
                 return fail();
         }
     if (generated) {
-        if (work.deferHeader) {
-            // Nothing can fail after this: the image needs no saving.
-            header.EncodeInto(def.headerImage);
-            work.headerPending = true;
-            return true;
-        }
         state.NoteHeader(def);
         header.EncodeInto(def.headerImage);
         if (!WriteHeaderThrough(session, table, def)) return fail();
@@ -359,7 +352,7 @@ bool AddRowStored(SessionRecord& session, OpenTable& table, const std::vector<St
     return false;
 }
 
-RowAdder::RowAdder(OpenTable& table) : table_(table) { work_.deferHeader = true; }
+RowAdder::RowAdder(OpenTable& table) : table_(table) {}
 
 bool RowAdder::Add(SessionRecord& session, const std::vector<Literal>& literals) {
     // AddRowWith's steps, with the pairs its parse would have made.
@@ -391,17 +384,6 @@ bool RowAdder::Add(SessionRecord& session, const std::vector<Literal>& literals)
     }
     if (!ok) state.Undo(session);
     return ok;
-}
-
-bool RowAdder::Finish(SessionRecord& session) {
-    if (!work_.headerPending) return true;
-    work_.headerPending = false;
-    const TableDef* def = FindTableDef(table_.tableDef);
-    if (!def) {
-        AppendError(session, kInvalidTableHandle);
-        return false;
-    }
-    return WriteHeaderThrough(session, table_, *def);
 }
 
 bool AddRow(SessionRecord& session, OpenTable& table, std::string_view values, bool checks,

@@ -137,8 +137,7 @@ bool ImportDbase(SessionRecord& session, OpenTable& table, std::string_view file
         return true;
     };
     const bool ok = addRecords();
-    const bool headerWritten = rows.Finish(session);
-    return ok && headerWritten && heldWrites.Finish();
+    return ok && heldWrites.Finish();
 }
 
 }  // namespace vn::engine

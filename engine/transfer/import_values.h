@@ -47,8 +47,7 @@ private:
 // column's name would parse as itself in the add form (NamesItsColumn), the
 // values go to a RowAdder as they are; otherwise the values expression is
 // written and AddRow parses it. Either way a row gets the same result and
-// messages. Finish writes what the RowAdder holds back (the table header):
-// the importer runs it before it returns, on every path.
+// messages.
 class ImportedRows {
 public:
     ImportedRows(OpenTable& table, const std::vector<TransferColumn>& columns);
@@ -60,7 +59,6 @@ public:
     bool Add(SessionRecord& session, const TransferColumn& column, std::string_view value);
     // The row added (checks and indexes on); false after the messages.
     bool AddToTable(SessionRecord& session);
-    bool Finish(SessionRecord& session) { return adder_.Finish(session); }
 
 private:
     OpenTable& table_;

@@ -98,8 +98,7 @@ bool ImportText(SessionRecord& session, OpenTable& table, int16_t delimiter,
         return true;
     };
     const bool added = addLines();
-    const bool headerWritten = rows.Finish(session);
-    return added && headerWritten && heldWrites.Finish();
+    return added && heldWrites.Finish();
 }
 
 }  // namespace vn::engine
