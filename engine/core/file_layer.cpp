@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <list>
@@ -99,8 +100,12 @@ struct Block {
     std::unique_ptr<uint8_t[]> bytes;  // kBlockSize bytes
     int64_t size = 0;                  // what the file held there: up to kBlockSize
     bool dirty = false;                // holds writes the disk has not seen
-    std::list<std::pair<std::string, int64_t>>::iterator use;
+    FileLayerState* state = nullptr;   // of its file
+    int64_t number = 0;
+    std::list<Block*>::iterator use;
 };
+
+using BlockMap = std::unordered_map<int64_t, Block>;
 
 }  // namespace
 
@@ -108,12 +113,36 @@ struct Block {
 struct FileLayerState {
     std::vector<FileRecord*> records;
     std::vector<KeptDescriptor> kept;
-    std::unordered_map<int64_t, Block> blocks;  // block number -> block
+    // The identity: the key of this state in the registry.
+    const std::string* identity = nullptr;
+    BlockMap blocks;  // block number -> block
     Stamp stamp;         // of the file the blocks were read from
     int64_t lastReadEnd = -1;
     // The block found last, which spares the lookup for the next read of it.
     int64_t lastNumber = -1;
     Block* lastBlock = nullptr;
+    // Blocks found lately, by block number modulo its size, in front of the
+    // hash lookup: an entry is cleared when its block is dropped, so every
+    // entry names a cached block (the map's elements do not move).
+    struct Memo {
+        int64_t number = -1;
+        Block* block = nullptr;
+    };
+    static constexpr std::size_t kMemoSize = 64;
+    std::array<Memo, kMemoSize> memo{};
+    Memo& MemoOf(int64_t number) { return memo[static_cast<uint64_t>(number) % kMemoSize]; }
+    // Counts blocks dropped, so that pointers to blocks taken before a call
+    // that may drop some are known still good when it has not changed.
+    uint64_t drops = 0;
+    // The cached block; null when it is not cached (the use order is left).
+    Block* Peek(int64_t number) {
+        Memo& m = MemoOf(number);
+        if (m.number == number) return m.block;
+        auto it = blocks.find(number);
+        if (it == blocks.end()) return nullptr;
+        m = {number, &it->second};
+        return &it->second;
+    }
     // Sequential reads of a file larger than the cache go through this window
     // of the file instead of the blocks, which a long scan would only churn.
     std::vector<uint8_t> window;
@@ -163,9 +192,24 @@ public:
         return *states;  // used until exit
     }
     // Least recently used first: blocks, and kept descriptors.
-    static std::list<std::pair<std::string, int64_t>>& BlockUse() {
-        static auto* use = new std::list<std::pair<std::string, int64_t>>();
+    static std::list<Block*>& BlockUse() {
+        static auto* use = new std::list<Block*>();
         return *use;
+    }
+    // Nodes of dropped blocks, for the next ones (no allocation per block):
+    // use-list nodes, and map nodes with their buffers.
+    static std::list<Block*>& SpareUse() {
+        static auto* use = new std::list<Block*>();
+        return *use;
+    }
+    static constexpr std::size_t kSpareNodes = 64;
+    static std::vector<BlockMap::node_type>& SpareNodes() {
+        static auto* nodes = [] {
+            auto* v = new std::vector<BlockMap::node_type>();
+            v->reserve(kSpareNodes);
+            return v;
+        }();
+        return *nodes;
     }
     static std::list<std::pair<std::string, DOSFILE>>& KeptUse() {
         static auto* use = new std::list<std::pair<std::string, DOSFILE>>();
@@ -229,12 +273,11 @@ public:
         return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[kBlockSize]);
     }
 
-    static FileLayerState& State(const std::string& identity) { return States()[identity]; }
-
     static void Add(FileRecord* record) {
         auto [it, added] = States().try_emplace(record->identity_);
         // A state made afresh starts at a count no stamp can hold yet.
         if (added) Changed(it->second);
+        it->second.identity = &it->first;
         record->state_ = &it->second;
         record->state_->records.push_back(record);
     }
@@ -253,6 +296,11 @@ public:
         if (s.records.empty() && s.kept.empty() && s.blocks.empty() && s.openRecords == 0)
             States().erase(it);
     }
+    static void Forget(FileLayerState& s) {
+        if (!(s.records.empty() && s.kept.empty() && s.blocks.empty() && s.openRecords == 0)) return;
+        auto it = s.identity ? States().find(*s.identity) : States().end();
+        if (it != States().end() && &it->second == &s) States().erase(it);
+    }
 
     // Runs f on every open record of the identity except `self`.
     template <class F>
@@ -267,7 +315,8 @@ public:
     }
 
     static void SizeReached(const FileRecord& self, int64_t size) {
-        ForEachOpen(self.identity_, &self, [size](FileRecord& r) { r.size_ = std::max(r.size_, size); });
+        for (FileRecord* r : self.state_->records)
+            if (r != &self && r->file_ > 0) r->size_ = std::max(r->size_, size);  // paused ones too
     }
 
     static void Truncated(const FileRecord& self) {
@@ -296,21 +345,36 @@ public:
 
     // ---- Descriptors ----------------------------------------------------
 
-    // Paused records, least recently paused first.
-    static std::list<FileRecord*>& PausedUse() {
-        static auto* use = new std::list<FileRecord*>();
-        return *use;
+    // Paused records, least recently paused first, linked through the
+    // records themselves: pausing and resuming allocate nothing.
+    struct PausedList {
+        FileRecord* first = nullptr;
+        FileRecord* last = nullptr;
+        std::size_t count = 0;
+    };
+    static PausedList& PausedRecords() {
+        static PausedList list;
+        return list;
     }
 
-    // A record's node moves between its own one-element list and this one,
-    // so pausing allocates nothing.
     static void Paused(FileRecord& record) {
-        PausedUse().splice(PausedUse().end(), record.idleNode_);
-        while (PausedUse().size() > kPausedDescriptors) PausedUse().front()->Close();
+        PausedList& list = PausedRecords();
+        record.pausedBefore_ = list.last;
+        record.pausedAfter_ = nullptr;
+        if (list.last) list.last->pausedAfter_ = &record;
+        else list.first = &record;
+        list.last = &record;
+        if (++list.count > kPausedDescriptors) list.first->Close();
     }
 
     static void Resumed(FileRecord& record) {
-        record.idleNode_.splice(record.idleNode_.end(), PausedUse(), record.idleUse_);
+        PausedList& list = PausedRecords();
+        if (record.pausedBefore_) record.pausedBefore_->pausedAfter_ = record.pausedAfter_;
+        else list.first = record.pausedAfter_;
+        if (record.pausedAfter_) record.pausedAfter_->pausedBefore_ = record.pausedBefore_;
+        else list.last = record.pausedBefore_;
+        record.pausedBefore_ = record.pausedAfter_ = nullptr;
+        --list.count;
     }
 
     // A kept descriptor of the file now at the record's host path, taken out
@@ -382,10 +446,12 @@ public:
         for (auto& [number, block] : s.blocks) {
             BlockBytes() -= kBlockSize;
             if (block.dirty) HeldBytes() -= kBlockSize;
-            BlockUse().erase(block.use);
+            SpareUse().splice(SpareUse().end(), BlockUse(), block.use);
             Recycle(std::move(block.bytes));
         }
         s.blocks.clear();
+        s.memo.fill({});
+        ++s.drops;
         s.lastBlock = nullptr;
         s.lastNumber = -1;
         s.windowSize = 0;
@@ -396,30 +462,36 @@ public:
         s.written = false;
     }
 
-    static void DropBlock(FileLayerState& s, std::unordered_map<int64_t, Block>::iterator block) {
+    static void DropBlock(FileLayerState& s, BlockMap::iterator block) {
         BlockBytes() -= kBlockSize;
         if (block->second.dirty) {
             HeldBytes() -= kBlockSize;
             --s.dirtyBlocks;
         }
-        BlockUse().erase(block->second.use);
-        Recycle(std::move(block->second.bytes));
+        SpareUse().splice(SpareUse().end(), BlockUse(), block->second.use);
         if (s.lastBlock == &block->second) {
             s.lastBlock = nullptr;
             s.lastNumber = -1;
         }
-        s.blocks.erase(block);
+        if (FileLayerState::Memo& m = s.MemoOf(block->first); m.number == block->first) m = {};
+        ++s.drops;
+        if (SpareNodes().size() < kSpareNodes && block->second.bytes) {
+            SpareNodes().push_back(s.blocks.extract(block));
+        } else {
+            Recycle(std::move(block->second.bytes));
+            s.blocks.erase(block);
+        }
     }
 
     // The cached block, marked as used now; null when it is not cached.
     static Block* FindBlock(FileLayerState& s, int64_t number) {
         if (number == s.lastNumber && s.lastBlock) return s.lastBlock;  // used just now
-        auto it = s.blocks.find(number);
-        if (it == s.blocks.end()) return nullptr;
-        BlockUse().splice(BlockUse().end(), BlockUse(), it->second.use);
+        Block* block = s.Peek(number);
+        if (!block) return nullptr;
+        BlockUse().splice(BlockUse().end(), BlockUse(), block->use);
         s.lastNumber = number;
-        s.lastBlock = &it->second;
-        return &it->second;
+        s.lastBlock = block;
+        return block;
     }
 
     // Makes room for one more block, dropping the least recently used clean
@@ -428,42 +500,49 @@ public:
         std::size_t passed = 0;
         while (BlockBytes() + kBlockSize > kBlockBudget && !BlockUse().empty() &&
                passed < BlockUse().size()) {
-            auto [identity, number] = BlockUse().front();
-            auto it = States().find(identity);
-            if (it == States().end()) {
-                BlockUse().pop_front();
-                continue;
-            }
-            auto block = it->second.blocks.find(number);
-            if (block == it->second.blocks.end()) {
-                BlockUse().pop_front();
-                continue;
-            }
-            if (block->second.dirty) {
+            Block* oldest = BlockUse().front();
+            if (oldest->dirty) {
                 BlockUse().splice(BlockUse().end(), BlockUse(), BlockUse().begin());
                 ++passed;
                 continue;
             }
-            DropBlock(it->second, block);
-            Forget(it);
+            FileLayerState& s = *oldest->state;
+            DropBlock(s, s.blocks.find(oldest->number));
+            Forget(s);
         }
     }
 
-    // Caches `size` bytes of the file from block `number` on; false when
-    // memory is short.
-    static bool AddBlock(const std::string& identity, FileLayerState& s, int64_t number,
-                         const uint8_t* bytes, int64_t size) {
+    // Caches `size` bytes of the file from block `number` on, which must not
+    // be cached yet: the new block; null when memory is short.
+    static Block* AddBlock(FileLayerState& s, int64_t number, const uint8_t* bytes, int64_t size) {
         MakeRoom();
-        std::unique_ptr<uint8_t[]> buffer = NewBuffer();
-        if (!buffer) return false;
-        if (size > 0) std::memcpy(buffer.get(), bytes, static_cast<std::size_t>(size));
+        Block* block = nullptr;
+        if (!SpareNodes().empty()) {
+            BlockMap::node_type node = std::move(SpareNodes().back());
+            SpareNodes().pop_back();
+            node.key() = number;
+            block = &s.blocks.insert(std::move(node)).position->second;
+        } else {
+            std::unique_ptr<uint8_t[]> buffer = NewBuffer();
+            if (!buffer) return nullptr;
+            block = &s.blocks[number];
+            block->bytes = std::move(buffer);
+        }
+        if (size > 0) std::memcpy(block->bytes.get(), bytes, static_cast<std::size_t>(size));
         BlockBytes() += kBlockSize;
-        BlockUse().emplace_back(identity, number);
-        Block& block = s.blocks[number];
-        block.bytes = std::move(buffer);
-        block.size = size;
-        block.use = std::prev(BlockUse().end());
-        return true;
+        if (SpareUse().empty()) {
+            BlockUse().push_back(block);
+        } else {
+            BlockUse().splice(BlockUse().end(), SpareUse(), SpareUse().begin());
+            BlockUse().back() = block;
+        }
+        block->size = size;
+        block->dirty = false;
+        block->state = &s;
+        block->number = number;
+        block->use = std::prev(BlockUse().end());
+        s.MemoOf(number) = {number, block};
+        return block;
     }
 
     // Bytes [position, position + count) reached the disk: the cached blocks
@@ -476,14 +555,14 @@ public:
         if (s.blocks.empty() || count == 0) return;
         const int64_t end = position + static_cast<int64_t>(count);
         for (int64_t number = position / kBlockSize; number * kBlockSize < end; ++number) {
-            auto block = s.blocks.find(number);
-            if (block == s.blocks.end()) continue;
-            Block& b = block->second;
+            Block* found = s.Peek(number);
+            if (!found) continue;
+            Block& b = *found;
             const int64_t start = number * kBlockSize;
             const int64_t from = std::max(position, start) - start;
             const int64_t to = std::min(end, start + kBlockSize) - start;
             if (from > b.size) {
-                DropBlock(s, block);
+                DropBlock(s, s.blocks.find(number));
                 continue;
             }
             b.size = std::max(b.size, to);
@@ -507,18 +586,26 @@ public:
         if (s.dirtyBlocks == 0) s.diskSize = record.size_;
         const int64_t end = position + static_cast<int64_t>(count);
         if (position < 0 || position > record.size_ || count == 0 || count > kHeldWriteLimit) return false;
-        // Every block the write touches must be cached first.
-        for (int64_t number = position / kBlockSize; number * kBlockSize < end; ++number) {
+        // Every block the write touches must be cached first. A held write
+        // is at most kHeldWriteLimit bytes: it touches at most `touched`
+        // blocks.
+        constexpr int64_t kMostBlocks = kHeldWriteLimit / kBlockSize + 1;
+        std::array<Block*, kMostBlocks> touched;  // set below for every block of the write
+        const int64_t first = position / kBlockSize;
+        const uint64_t dropsBefore = s.drops;
+        for (int64_t number = first; number * kBlockSize < end; ++number) {
             const int64_t start = number * kBlockSize;
             const int64_t from = std::max(position, start) - start;
+            Block*& slot = touched[static_cast<std::size_t>(number - first)];
             if (Block* block = FindBlock(s, number)) {
                 if (from > block->size) return false;
+                slot = block;
                 continue;
             }
             if (start >= s.diskSize) {
                 // Past the disk's end only a write from the block's start
                 // (an append) can make the block.
-                if (from > 0 || !AddBlock(record.identity_, s, number, nullptr, 0)) return false;
+                if (from > 0 || !(slot = AddBlock(s, number, nullptr, 0))) return false;
                 continue;
             }
             const int64_t want = std::min(kBlockSize, s.diskSize - start);
@@ -530,12 +617,18 @@ public:
                 DosRead(record.file_, read.data(), static_cast<uint32_t>(want), &done) != DOSERR_NONE ||
                 static_cast<int64_t>(done) != want)
                 return false;
-            if (from > want || !AddBlock(record.identity_, s, number, read.data(), want)) return false;
+            if (from > want || !(slot = AddBlock(s, number, read.data(), want))) return false;
         }
-        for (int64_t number = position / kBlockSize; number * kBlockSize < end; ++number)
-            if (!s.blocks.count(number)) return false;
-        for (int64_t number = position / kBlockSize; number * kBlockSize < end; ++number) {
-            Block& b = s.blocks.find(number)->second;
+        // Making room for a block may have dropped one found before it.
+        if (s.drops != dropsBefore) {
+            for (int64_t number = first; number * kBlockSize < end; ++number) {
+                Block* block = s.Peek(number);
+                if (!block) return false;
+                touched[static_cast<std::size_t>(number - first)] = block;
+            }
+        }
+        for (int64_t number = first; number * kBlockSize < end; ++number) {
+            Block& b = *touched[static_cast<std::size_t>(number - first)];
             const int64_t start = number * kBlockSize;
             const int64_t from = std::max(position, start) - start;
             const int64_t to = std::min(end, start + kBlockSize) - start;
@@ -968,6 +1061,8 @@ bool FileRecord::WindowRead(int64_t position, uint8_t* buffer, uint32_t count) {
     const int64_t to = std::min(end, s.windowStart + s.windowSize);
     if (to > position)
         std::memcpy(buffer, s.window.data() + (position - s.windowStart), static_cast<std::size_t>(to - position));
+    const int64_t filled = std::max(position, to);
+    if (end > filled) std::memset(buffer + (filled - position), ' ', static_cast<std::size_t>(end - filled));
     platformPosition_ = std::max(position, to);
     platformPositionStale_ = true;
     return true;
@@ -989,13 +1084,14 @@ bool FileRecord::CachedRead(SessionRecord& session, int64_t position, uint8_t* b
         WindowRead(position, buffer, count))
         return true;
     const int64_t last = (end - 1) / kBlockSize;
-    if (!sequential) {
-        // A block read for the first time away from a sequential run is
-        // not kept (rows reached through an index are seldom read again):
-        // the range is read as it is, and remembered.
+    if (!sequential && size_ > kWindowFileSize) {
+        // A block of a file larger than half the cache read for the first
+        // time away from a sequential run is not kept (rows reached through
+        // an index are seldom read again): the range is read as it is, and
+        // remembered. Blocks of smaller files (indexes) are kept at once.
         bool again = false, missing = false;
         for (int64_t number = position / kBlockSize; number <= last; ++number)
-            if (!s.blocks.count(number)) {
+            if (!s.Peek(number)) {
                 missing = true;
                 again = again || s.Touched(number);
             }
@@ -1006,6 +1102,7 @@ bool FileRecord::CachedRead(SessionRecord& session, int64_t position, uint8_t* b
             platformPositionStale_ = false;
             if (DosSeek(file_, position, DOS_SEEK_SET, &at) != DOSERR_NONE) {
                 platformPositionStale_ = true;
+                std::memset(buffer, ' ', count);
                 if (!inTransaction) {
                     AppendError(session, "Seek error reading file.");
                     return false;
@@ -1014,15 +1111,19 @@ bool FileRecord::CachedRead(SessionRecord& session, int64_t position, uint8_t* b
             }
             const int16_t error = DosRead(file_, buffer, count, &done);
             platformPosition_ = position + done;
+            if (done < count) std::memset(buffer + done, ' ', count - done);
             if (error != DOSERR_NONE && !inTransaction) {
                 AppendError(session, "File read error.");
                 return false;
             }
-            if (done < count) std::memset(buffer + done, ' ', count - done);
             return true;
         }
     }
     int64_t reached = position;  // the bytes before it were on the disk
+    // The bytes from `reached` on were not read: they are blank.
+    const auto blankRest = [&] {
+        if (end > reached) std::memset(buffer + (reached - position), ' ', static_cast<std::size_t>(end - reached));
+    };
     for (int64_t number = position / kBlockSize; number <= last; ++number) {
         const int64_t start = number * kBlockSize;
         Block* block = FileRecordRegistry::FindBlock(s, number);
@@ -1032,7 +1133,7 @@ bool FileRecord::CachedRead(SessionRecord& session, int64_t position, uint8_t* b
             // At most kReadAheadBlocks at once: a longer range takes more
             // turns of the loop.
             const int64_t limit = sequential ? number + kReadAheadBlocks : std::min(last + 1, number + kReadAheadBlocks);
-            while (until < limit && !s.blocks.count(until)) ++until;
+            while (until < limit && !s.Peek(until)) ++until;
             const uint32_t want = static_cast<uint32_t>((until - number) * kBlockSize);
             static std::vector<uint8_t> run(static_cast<std::size_t>(kReadAheadBlocks * kBlockSize));
             int64_t at = 0;
@@ -1042,6 +1143,7 @@ bool FileRecord::CachedRead(SessionRecord& session, int64_t position, uint8_t* b
                 platformPositionStale_ = true;
                 platformPosition_ = position;
                 if (!inTransaction) {
+                    blankRest();
                     AppendError(session, "File read error.");
                     return false;
                 }
@@ -1053,7 +1155,8 @@ bool FileRecord::CachedRead(SessionRecord& session, int64_t position, uint8_t* b
                 if (from > static_cast<int64_t>(done) || (from == static_cast<int64_t>(done) && n > number))
                     break;
                 const int64_t size = std::min<int64_t>(kBlockSize, done - from);
-                if (!FileRecordRegistry::AddBlock(identity_, s, n, run.data() + from, size)) {
+                if (!FileRecordRegistry::AddBlock(s, n, run.data() + from, size)) {
+                    blankRest();
                     AppendError(session, "Out of memory.");
                     return false;
                 }
@@ -1071,6 +1174,7 @@ bool FileRecord::CachedRead(SessionRecord& session, int64_t position, uint8_t* b
         }
         if (block->size < kBlockSize) break;  // the end of the file
     }
+    blankRest();
     platformPosition_ = reached;
     platformPositionStale_ = true;
     return true;
@@ -1090,10 +1194,13 @@ bool FileRecord::ReadAt(SessionRecord& session, int64_t position, void* buffer, 
         }
         return true;
     }
-    std::memset(buffer, ' ', count);
+    const bool cached = IsOpen() && position >= 0 && size_ >= kCachedFileSize && !hostPath_.empty();
+    // A cached read fills the whole buffer itself (blanks past the end of
+    // the file); everything else starts from blanks.
+    if (!cached || position >= size_) std::memset(buffer, ' ', count);
     bool ok = true;
     if (IsOpen()) {
-        if (position >= 0 && size_ >= kCachedFileSize && !hostPath_.empty()) {
+        if (cached) {
             if (position < size_ &&
                 !CachedRead(session, position, static_cast<uint8_t*>(buffer), count, inTransaction))
                 return false;

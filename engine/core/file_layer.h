@@ -28,8 +28,10 @@
 // - Blocks: reads of files of at least kCachedFileSize bytes go through a
 //   cache of aligned blocks shared by every record of the file (a bounded
 //   number of bytes for all files together). A read that goes on where the
-//   last one ended brings several blocks at once; a block first met away
-//   from such a run is read straight and kept only when it is read again.
+//   last one ended brings several blocks at once; a block of a file larger
+//   than half the cache first met away from such a run is read straight and
+//   kept only when it is read again (blocks of smaller files are kept at
+//   once).
 //   Writes go to the disk at once and into the cached blocks they touch. The
 //   blocks outlive the last close of the file only when nothing was written
 //   through the layer meanwhile, and they are used again only when the
@@ -160,8 +162,9 @@ private:
     bool idle_ = false;
     // JournalCheckGeneration() at the last journal check of this record.
     uint64_t journalChecked_ = 0;
-    std::list<FileRecord*> idleNode_{this};  // its node while not paused
-    std::list<FileRecord*>::iterator idleUse_ = idleNode_.begin();  // the node, wherever it is
+    // Its neighbours among the paused records while it is paused.
+    FileRecord* pausedBefore_ = nullptr;
+    FileRecord* pausedAfter_ = nullptr;
     // Cached reads move no platform position: where it would be, and whether
     // it must be set before the next transfer at the current position.
     int64_t platformPosition_ = 0;
