@@ -5,13 +5,16 @@
 #include <win/dos.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <new>
 #include <random>
 #include <unordered_set>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/core/error_text.h"
 #include "engine/core/file_layer.h"
@@ -38,10 +41,12 @@ constexpr std::size_t kKeptJournals = 8;
 // descriptors.
 struct KeptJournal {
     std::string key;
+    std::string dosPath;
     std::string hostPath;
     DOSFILE file = 0;
     uint64_t device = 0;
     uint64_t inode = 0;
+    bool ended = false;  // emptied by a commit, not yet flushed
 };
 
 struct JournalState {
@@ -54,7 +59,16 @@ struct JournalState {
     // forgotten, a journal left by a failed commit).
     uint64_t generation = 0;
     void (*hook)(CommitStage) = nullptr;
+    bool (*settleHook)(SettleStep, const std::string&) = nullptr;
     std::vector<KeptJournal> kept;  // the one kept longest first
+    // Work SettleEndedJournals has to do besides the ended kept journals:
+    // empty journals whose flush failed and which could not be erased
+    // either (DOS paths), and host directories whose journal was erased
+    // without its entry made durable.
+    std::vector<std::string> unerased;
+    std::vector<std::string> unsynced;
+    // Whether any of that work, or an ended kept journal, is waiting.
+    bool unsettled = false;
 };
 
 JournalState& State() {
@@ -220,16 +234,72 @@ JournalCheck Load(const std::string& dosDirectory, OpenJournal& journal) {
     return check;
 }
 
-// Erases a journal; one that cannot be erased is cut to nothing, which makes
-// it an incomplete journal.
-void Erase(const std::string& path) {
-    if (DosErase(path.c_str()) == DOSERR_NONE || !DosFileExists(path.c_str())) return;
+void NoteUnsynced(const std::string& hostDirectory) {
+    JournalState& state = State();
+    if (std::find(state.unsynced.begin(), state.unsynced.end(), hostDirectory) == state.unsynced.end())
+        state.unsynced.push_back(hostDirectory);
+    state.unsettled = true;
+}
+
+void NoteUnerased(const std::string& dosPath) {
+    JournalState& state = State();
+    if (std::find(state.unerased.begin(), state.unerased.end(), dosPath) == state.unerased.end())
+        state.unerased.push_back(dosPath);
+    state.unsettled = true;
+}
+
+bool SettleStepAllowed(SettleStep step, const std::string& where) {
+    return !State().settleHook || State().settleHook(step, where);
+}
+
+bool FlushJournal(DOSFILE file, const std::string& dosPath) {
+    return SettleStepAllowed(SettleStep::kFlushJournal, dosPath) && DosFlush(file) == DOSERR_NONE;
+}
+
+// Flushes an empty journal found at a path; true also when no file is there.
+bool FlushJournalAt(const std::string& dosPath) {
     DOSFILE f = 0;
+    if (DosOpen(dosPath.c_str(), DOS_OPEN_READ, &f) != DOSERR_NONE) return !DosFileExists(dosPath.c_str());
+    const bool flushed = FlushJournal(f, dosPath);
+    DosClose(f);
+    return flushed;
+}
+
+// Makes a directory's entries durable (an erased journal stays erased).
+bool SyncDirectory(const std::string& hostDirectory) {
+    if (!SettleStepAllowed(SettleStep::kSyncDirectory, hostDirectory)) return false;
+    const int fd = open(hostDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT;  // gone with everything in it
+    const bool synced = fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+    close(fd);
+    return synced;
+}
+
+// Erases a journal; one that cannot be erased is cut to nothing, which makes
+// it an incomplete journal. The erase is made durable by the next
+// SettleEndedJournals. False when the journal is neither erased nor cut to
+// nothing on disk.
+bool Erase(const std::string& path) {
+    const std::string hostDirectory = HostParentOf(HostPathOf(path));
+    if (DosErase(path.c_str()) == DOSERR_NONE || !DosFileExists(path.c_str())) {
+        if (!hostDirectory.empty()) NoteUnsynced(hostDirectory);
+        return true;
+    }
+    DOSFILE f = 0;
+    bool cut = false;
     if (DosOpen(path.c_str(), DOS_OPEN_WRITE, &f) == DOSERR_NONE) {
-        DosTruncate(f, 0);
-        DosFlush(f);
+        cut = DosTruncate(f, 0) == DOSERR_NONE && DosFlush(f) == DOSERR_NONE;
         DosClose(f);
     }
+    return cut;
+}
+
+// Erases a journal that must not be found again (an empty one whose flush
+// failed, so that its header may never reach the disk, or one whose commit
+// is over). What cannot be erased now is tried again by the next
+// SettleEndedJournals, which fails until it is.
+void EraseOrRetry(const std::string& path) {
+    if (!Erase(path)) NoteUnerased(path);
 }
 
 // Writes every extent of a complete journal into the files of its
@@ -373,7 +443,11 @@ Outcome Recover(SessionRecord* session, const std::string& dosDirectory) {
     OpenJournal first;
     switch (Load(dosDirectory, first)) {
         case JournalCheck::kComplete: break;
-        case JournalCheck::kEmpty: return Outcome::kNone;                           // rule 0
+        case JournalCheck::kEmpty:  // rule 0
+            // The process that emptied it may have left the header in the
+            // page cache only: flushed before this process writes here.
+            if (!FlushJournalAt(path)) EraseOrRetry(path);
+            return Outcome::kNone;
         case JournalCheck::kIncomplete: Erase(path); return Outcome::kDiscarded;  // rule 1
         case JournalCheck::kUnreadable: return failed(kReadError);                // rule 4
     }
@@ -430,7 +504,7 @@ Outcome Recover(SessionRecord* session, const std::string& dosDirectory) {
         for (OpenJournal& journal : set) {
             DosClose(journal.file);
             journal.file = 0;
-            Erase(journal.path);
+            EraseOrRetry(journal.path);
         }
         for (const std::string& identity : touched) RefreshOpenFileRecords(identity);
         return outcome;
@@ -461,19 +535,22 @@ KeptJournal* FindKept(const std::string& key) {
     return nullptr;
 }
 
+// Closes a kept journal; one ended and not yet flushed is flushed first, or
+// else erased.
+void CloseKept(const KeptJournal& k) {
+    const bool flushed = !k.ended || FlushJournal(k.file, k.dosPath);
+    DosClose(k.file);
+    if (!flushed) EraseOrRetry(k.dosPath);
+}
+
 void DropKept(const std::string& key) {
     std::vector<KeptJournal>& kept = State().kept;
     for (std::size_t i = 0; i < kept.size(); ++i)
         if (kept[i].key == key) {
-            DosClose(kept[i].file);
+            CloseKept(kept[i]);
             kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
             return;
         }
-}
-
-void DropAllKept() {
-    for (const KeptJournal& k : State().kept) DosClose(k.file);
-    State().kept.clear();
 }
 
 // The kept journal of a directory, when its path still names the file kept
@@ -485,6 +562,10 @@ KeptJournal* CurrentKept(const std::string& key) {
     if (stat(k->hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
         static_cast<uint64_t>(st.st_dev) == k->device && static_cast<uint64_t>(st.st_ino) == k->inode)
         return k;
+    // The path names another file now: the old one is flushed if it can be,
+    // never erased by that path.
+    if (k->ended) FlushJournal(k->file, k->dosPath);
+    k->ended = false;
     DropKept(key);
     return nullptr;
 }
@@ -495,6 +576,7 @@ void Keep(const std::string& key, const std::string& dosPath) {
     DropKept(key);
     KeptJournal k;
     k.key = key;
+    k.dosPath = dosPath;
     k.hostPath = HostPathOf(dosPath);
     struct stat st{};
     if (k.hostPath.empty() || DosOpen(dosPath.c_str(), DOS_OPEN_READWRITE, &k.file) != DOSERR_NONE)
@@ -508,19 +590,46 @@ void Keep(const std::string& key, const std::string& dosPath) {
     std::vector<KeptJournal>& kept = State().kept;
     kept.push_back(std::move(k));
     if (kept.size() > kKeptJournals) {
-        DosClose(kept.front().file);
+        CloseKept(kept.front());
         kept.erase(kept.begin());
     }
 }
 
-// Writes the bytes at the start of a file open for writing and flushes
-// them.
-bool WriteOver(DOSFILE file, const void* bytes, uint32_t size) {
+// Writes the bytes at the start of a file open for writing, and flushes
+// them when asked.
+bool WriteOver(DOSFILE file, const void* bytes, uint32_t size, bool flush) {
     int64_t at = 0;
     uint32_t written = 0;
     return DosSeek(file, 0, DOS_SEEK_SET, &at) == DOSERR_NONE &&
            DosWrite(file, bytes, size, &written) == DOSERR_NONE && written == size &&
-           DosFlush(file) == DOSERR_NONE;
+           (!flush || DosFlush(file) == DOSERR_NONE);
+}
+
+// The work of SettleEndedJournals once there is some; what fails stays
+// recorded for the next call. False when anything is left.
+bool SettleAll() {
+    JournalState& state = State();
+    for (std::size_t i = 0; i < state.kept.size();) {
+        KeptJournal& k = state.kept[i];
+        if (!k.ended || FlushJournal(k.file, k.dosPath)) {
+            k.ended = false;
+            ++i;
+            continue;
+        }
+        const std::string path = k.dosPath;
+        DosClose(k.file);
+        state.kept.erase(state.kept.begin() + static_cast<std::ptrdiff_t>(i));
+        EraseOrRetry(path);
+    }
+    std::vector<std::string> unerased;
+    unerased.swap(state.unerased);
+    for (const std::string& path : unerased) EraseOrRetry(path);
+    std::vector<std::string> unsynced;
+    unsynced.swap(state.unsynced);
+    for (const std::string& directory : unsynced)
+        if (!SyncDirectory(directory)) NoteUnsynced(directory);
+    state.unsettled = !state.unerased.empty() || !state.unsynced.empty();
+    return !state.unsettled;
 }
 
 // Makes a commit's journal durable in its directory: written over the
@@ -531,7 +640,10 @@ bool WriteJournal(const std::string& key, const std::string& dosPath, const std:
                   bool stays) {
     const auto size = static_cast<uint32_t>(image.size());
     if (KeptJournal* k = CurrentKept(key)) {
-        if (WriteOver(k->file, image.data(), size)) return true;
+        if (WriteOver(k->file, image.data(), size, true)) {
+            k->ended = false;  // flushed over its emptied start
+            return true;
+        }
         DropKept(key);
         return false;
     }
@@ -654,17 +766,24 @@ bool CommitJournals::Write(SessionRecord& session, const std::vector<PendingFile
             AppendError(session, kDiskWriteError);
             return false;
         }
+        // A journal there still waiting to be erased is this one now.
+        std::erase_if(state.unerased, [&g](const std::string& p) {
+            return KeyOf(HostParentOf(HostPathOf(p))) == g.key;
+        });
     }
     return true;
 }
 
 void CommitJournals::Remove() {
     for (const Placed& p : placed_) {
-        const KeptJournal* k = p.keep ? FindKept(p.key) : nullptr;
-        if (!k || !WriteOver(k->file, kEmptyJournalHeader.data(),
-                             static_cast<uint32_t>(kEmptyJournalHeader.size()))) {
+        KeptJournal* k = p.keep ? FindKept(p.key) : nullptr;
+        if (k && WriteOver(k->file, kEmptyJournalHeader.data(),
+                           static_cast<uint32_t>(kEmptyJournalHeader.size()), false)) {
+            k->ended = true;
+            State().unsettled = true;
+        } else {
             DropKept(p.key);
-            Erase(JournalPathIn(p.dosDirectory));
+            EraseOrRetry(JournalPathIn(p.dosDirectory));
         }
         State().checked.insert(p.key);
     }
@@ -674,10 +793,14 @@ void CommitJournals::Remove() {
 void CommitJournals::Discard() {
     for (const Placed& p : placed_) {
         DropKept(p.key);
-        Erase(JournalPathIn(p.dosDirectory));
+        EraseOrRetry(JournalPathIn(p.dosDirectory));
         State().checked.insert(p.key);
     }
     placed_.clear();
+    // A journal of this failed commit may have been whole in the page
+    // cache: its erase is made durable now, not only before the next
+    // unjournalled change.
+    SettleAll();
 }
 
 void CommitJournals::LeaveForRecovery() {
@@ -692,15 +815,23 @@ void RunCommitStageHook(CommitStage stage) {
     if (State().hook) State().hook(stage);
 }
 
+void SetSettleHook(bool (*hook)(SettleStep step, const std::string& where)) { State().settleHook = hook; }
+
 void ForgetJournalChecks() {
-    DropAllKept();
-    State().checked.clear();
-    State().outstanding.clear();
-    ++State().generation;
+    JournalState& state = State();
+    // As a process that ends: nothing is flushed.
+    for (const KeptJournal& k : state.kept) DosClose(k.file);
+    state.kept.clear();
+    state.unerased.clear();
+    state.unsynced.clear();
+    state.unsettled = false;
+    state.checked.clear();
+    state.outstanding.clear();
+    ++state.generation;
 }
 
 uint64_t JournalCheckGeneration() { return State().generation; }
 
-bool SettleEndedJournals() { return true; }
+bool SettleEndedJournals() { return !State().unsettled || SettleAll(); }
 
 }  // namespace vn::engine

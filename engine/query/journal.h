@@ -13,16 +13,27 @@
 // The journal file stays in its directory between commits: a commit writes
 // its journal over the one there (made only when none is), and once its
 // files are applied and flushed it writes the empty journal header over the
-// start and flushes it before the commit returns, so no later write can
-// reach the files while a journal of an earlier commit still reads as
-// complete. A journal of more than kPersistentJournalBytes is erased
-// instead. An empty journal is no journal: recovery leaves it in place.
+// start, without a flush of its own. A journal of more than
+// kPersistentJournalBytes is erased instead, its directory entry not yet
+// made durable. So after a commit returns, its journal is ended in the page
+// cache; a crash may still bring it back reading as complete, and applying
+// it again would write what the files already hold as long as nothing else
+// has changed them. Hence SettleEndedJournals (declared in file_layer.h):
+// before any change that no journal covers reaches a table or index file of
+// this process, every journal ended since is flushed (or, when that fails,
+// erased) and every directory of an erased journal is synced. A later
+// journalled commit needs none of it: its journal is flushed over the ended
+// one before its files are touched. Another process that finds an empty
+// journal at the first check of a directory flushes it once before it
+// writes there, as the process that emptied it may have ended without.
+// An empty journal is no journal: recovery leaves it in place.
 // This process keeps the descriptors of the journals it wrote, and checks
 // with one look at the path that it still names the same file before each
 // commit writes through one.
 //
 // Rules of recovery (a journal J found in directory D):
-//   0. J empty: nothing to do, J stays (the next commit writes over it).
+//   0. J empty: J stays (the next commit writes over it); it is flushed
+//      once, as the process that emptied it may not have.
 //   1. J incomplete or damaged: J is erased (its commit never began to apply).
 //   2. J complete, and every other directory J lists holds a complete journal
 //      of the same transaction: all of them are applied (files that no longer
@@ -95,8 +106,9 @@ public:
     bool Write(SessionRecord& session, const std::vector<PendingFileWrites*>& files,
                const std::vector<JournalTail>& tails = {});
     // Ends the journals once every file has been applied and flushed: each
-    // is made empty and flushed (a large one, or one that cannot be emptied,
-    // is erased).
+    // is made empty, unflushed, and recorded for SettleEndedJournals (a
+    // large one, or one that cannot be emptied, is erased, its directory
+    // recorded for a sync).
     void Remove();
     // Leaves the journals for recovery: the commit failed while applying.
     void LeaveForRecovery();
@@ -122,9 +134,15 @@ constexpr std::size_t kPersistentJournalBytes = std::size_t{1} << 20;
 enum class CommitStage { kJournalsWritten, kTailsWritten, kFilesApplied };
 void SetCommitStageHook(void (*hook)(CommitStage stage));
 void RunCommitStageHook(CommitStage stage);
-// Testing: forgets which directories were checked and which journals are
-// outstanding, and closes the journals kept open, as a new process would
-// start.
+// Testing: called before each step that makes an ended journal durable
+// (where: the DOS path of the journal flushed, or the host directory
+// synced); a hook that returns false makes the step fail. Null: none.
+enum class SettleStep { kFlushJournal, kSyncDirectory };
+void SetSettleHook(bool (*hook)(SettleStep step, const std::string& where));
+// Testing: forgets which directories were checked, which journals are
+// outstanding and which ended ones are not yet settled, and closes the
+// journals kept open without a flush, as a process ends and a new one
+// starts.
 void ForgetJournalChecks();
 
 }  // namespace vn::engine

@@ -48,10 +48,16 @@
 //   5a. DECIDED once the tails are on disk; then APPLYING as in 5 for the
 //      extents below the old sizes.
 //   6. The journals are ended before the commit returns: each is made empty
-//      (the empty journal header written over its start and flushed), so
-//      that no later write reaches the files while it still reads as
-//      complete. A large one, or one that cannot be emptied, is erased (one
+//      (the empty journal header written over its start, in the page cache
+//      only). A large one, or one that cannot be emptied, is erased (one
 //      that cannot be erased is cut to nothing, which recovery discards).
+//      A crash may bring an ended journal back complete; applied again it
+//      writes what the files hold, so it is made durably ended only before
+//      something else changes them: before any unjournalled change reaches
+//      the files of this process (SettleEndedJournals) and before another
+//      process writes there (its first check of the directory flushes an
+//      empty journal). The next commit's journal is flushed over it before
+//      its files are touched.
 //   7. DONE. Every other open record of the files learns the new sizes, the
 //      files held for the transaction are closed, the record is freed and
 //      the flag cleared: result 1.
