@@ -19,8 +19,8 @@
 //      the next open applies the journals.)
 //   5. APPLYING. The extents of each file, in the order the files were first
 //      written, are written at their positions ("Seek error.", "Disk write
-//      error."), then every file is flushed, all at once ("Disk write
-//      error."). Failure:
+//      error."), then every file is flushed ("Disk write error."; at once
+//      after a megabyte or more, else one after the other). Failure:
 //      the files may be partly new on disk; the journals stay, and the
 //      directories are checked again before this process next opens a file
 //      or commits, which completes the files from the journals (as the next
