@@ -47,7 +47,6 @@
 #include <win/dos.h>
 
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <string>
 #include <string_view>
