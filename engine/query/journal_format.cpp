@@ -77,21 +77,6 @@ constexpr std::size_t kHeaderSize = 24;
 constexpr std::size_t kExtentHeaderSize = 1 + 2 + 8 + 4;
 constexpr std::size_t kCommitRecordSize = 1 + 4 + 8 + 4 + 8;
 
-// Slicing-by-8 tables.
-struct CrcTables {
-    uint32_t t[8][256];
-    constexpr CrcTables() : t{} {
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[0][i] = c;
-        }
-        for (uint32_t i = 0; i < 256; ++i)
-            for (int s = 1; s < 8; ++s) t[s][i] = (t[s - 1][i] >> 8) ^ t[0][t[s - 1][i] & 0xFF];
-    }
-};
-constexpr CrcTables kCrc;
-
 void Put(std::vector<uint8_t>& out, uint64_t value, int size) {
     for (int i = 0; i < size; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
@@ -199,24 +184,6 @@ std::size_t JournalledLength(const JournalFileImage& f, int64_t position, std::s
 }
 
 }  // namespace
-
-uint32_t Crc32(uint32_t crc, const void* data, std::size_t size) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    uint32_t c = ~crc;
-    while (size >= 8) {
-        uint32_t lo = c ^ (uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
-                           uint32_t{p[3]} << 24);
-        uint32_t hi = uint32_t{p[4]} | uint32_t{p[5]} << 8 | uint32_t{p[6]} << 16 |
-                      uint32_t{p[7]} << 24;
-        c = kCrc.t[7][lo & 0xFF] ^ kCrc.t[6][(lo >> 8) & 0xFF] ^ kCrc.t[5][(lo >> 16) & 0xFF] ^
-            kCrc.t[4][lo >> 24] ^ kCrc.t[3][hi & 0xFF] ^ kCrc.t[2][(hi >> 8) & 0xFF] ^
-            kCrc.t[1][(hi >> 16) & 0xFF] ^ kCrc.t[0][hi >> 24];
-        p += 8;
-        size -= 8;
-    }
-    while (size-- > 0) c = kCrc.t[0][(c ^ *p++) & 0xFF] ^ (c >> 8);
-    return ~c;
-}
 
 bool IsPlainFileName(std::string_view name) {
     if (name.empty() || name.size() > 255 || name == "." || name == "..") return false;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/query/crc32.h"
 #include "engine/query/pending_writes.h"
 
 namespace vn::engine {
@@ -118,8 +119,5 @@ JournalCheck DecodeJournal(JournalSource& source, JournalContents& contents);
 
 // True for a name that may appear as a journal's file name.
 bool IsPlainFileName(std::string_view name);
-
-// CRC-32 (ISO-HDLC, polynomial 0xEDB88320 reflected), continued from crc.
-uint32_t Crc32(uint32_t crc, const void* data, std::size_t size);
 
 }  // namespace vn::engine
