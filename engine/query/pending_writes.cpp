@@ -45,6 +45,15 @@ bool ExtentMap::Write(int64_t position, const uint8_t* bytes, uint32_t count, ui
         auto before = std::prev(next);
         if (EndOf(before) >= position) base = before;
     }
+    // Most writes inside a transaction rewrite bytes the log already holds
+    // (a page or a header written again): when one extent holds the whole
+    // range and the next one does not touch it, the bytes are copied in
+    // place, which is what the general case below comes to then.
+    if (base != extents_.end() && EndOf(base) >= end &&
+        (next == extents_.end() || next->first > end)) {
+        std::memcpy(base->second.data() + (position - base->first), bytes, count);
+        return true;
+    }
     auto last = next;
     uint64_t mergedBytes = 0;
     while (last != extents_.end() && last->first <= end) {
@@ -102,8 +111,9 @@ bool ExtentMap::Write(int64_t position, const uint8_t* bytes, uint32_t count, ui
     if (keepTail)
         std::memcpy(keptTail->second.data(), bytes + (coverEnd - position),
                     static_cast<size_t>(end - coverEnd));
-    extents_.erase(next, keepTail ? keptTail : last);
-    if (!node.empty()) extents_.insert(std::move(node));
+    const auto after = extents_.erase(next, keepTail ? keptTail : last);
+    // The new extent goes right before what follows the written range.
+    if (!node.empty()) extents_.insert(after, std::move(node));
     bytes_ += growth;
     budget -= growth;
     return true;
@@ -136,22 +146,33 @@ int64_t ExtentMap::End() const {
 }
 
 PendingFileWrites* PendingWriteLog::Find(const std::string& identity) const {
+    // Reads before a transaction's first write (a search for the rows an
+    // update changes) ask for files the log cannot hold.
+    if (order_.empty()) return nullptr;
+    const auto text = reinterpret_cast<std::uintptr_t>(identity.data());
+    for (const Found& found : found_)
+        if (found.callerText == text && found.file && found.file->identity == identity)
+            return found.file;
     // Identities of one folder share their beginning: the ends tell apart.
-    for (PendingFileWrites* file : found_)
-        if (file && file->identity.size() == identity.size() && file->identity.back() == identity.back() &&
-            file->identity == identity)
+    for (Found& found : found_) {
+        PendingFileWrites* file = found.file;
+        if (file && file->identity.size() == identity.size() &&
+            file->identity.back() == identity.back() && file->identity == identity) {
+            found.callerText = text;
             return file;
+        }
+    }
     auto it = files_.find(identity);
     if (it == files_.end()) return nullptr;
     PendingFileWrites* file = it->second.get();
-    found_[nextFound_] = file;
+    found_[nextFound_] = Found{file, text};
     nextFound_ = (nextFound_ + 1) % found_.size();
     return file;
 }
 
 void PendingWriteLog::ForgetFound(const PendingFileWrites* file) {
-    for (PendingFileWrites*& f : found_)
-        if (f == file) f = nullptr;
+    for (Found& found : found_)
+        if (found.file == file) found = Found{};
 }
 
 bool PendingWriteLog::Add(const std::string& identity, const std::string& dosPath,
@@ -210,7 +231,7 @@ int64_t PendingWriteLog::End(const std::string& identity) const {
 }
 
 void PendingWriteLog::Clear() {
-    found_.fill(nullptr);
+    found_.fill(Found{});
     nextFound_ = 0;
     order_.clear();
     files_.clear();

@@ -93,7 +93,16 @@ private:
     std::unordered_map<std::string, std::unique_ptr<PendingFileWrites>> files_;
     // The files found last: an operation moves between a few files (a table
     // and its indexes), so most look-ups end here without hashing a path.
-    mutable std::array<PendingFileWrites*, 8> found_{};
+    // Callers pass the same identity string (a file record's) again and
+    // again, and the files of one folder have names alike to the last few
+    // letters: so each entry also remembers where the text of the identity
+    // it was last found by lay, and the entry found there is compared first
+    // (compared still: another string may lie there now).
+    struct Found {
+        PendingFileWrites* file = nullptr;
+        std::uintptr_t callerText = 0;
+    };
+    mutable std::array<Found, 8> found_{};
     mutable std::size_t nextFound_ = 0;
     std::vector<PendingFileWrites*> order_;
     uint64_t bytes_ = 0;

@@ -112,7 +112,17 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"backwards touching", {{6, "gh"}, {4, "ef"}, {2, "cd"}},
                   {{2, "cd"}, {4, "efgh"}}},
         ShapeCase{"backwards touching long", {{6, "ghijklmn"}, {4, "ef"}},
-                  {{4, "ef"}, {6, "ghijklmn"}}}),
+                  {{4, "ef"}, {6, "ghijklmn"}}},
+        // Rewrites inside one extent change bytes only, also at its ends and
+        // when another extent touches it.
+        ShapeCase{"rewrites inside", {{0, "abcdef"}, {10, "klm"}, {0, "A"}, {5, "F"}, {3, "DE"}},
+                  {{0, "AbcDEF"}, {10, "klm"}}},
+        ShapeCase{"rewrite ending where a long one starts",
+                  {{6, "ghijklmn"}, {4, "ef"}, {5, "F"}, {4, "EF"}},
+                  {{4, "EF"}, {6, "ghijklmn"}}},
+        ShapeCase{"rewrite ending where a short one starts",
+                  {{0, "ab"}, {4, "ef"}, {2, "cd"}, {0, "abcd"}, {2, "CD"}},
+                  {{0, "abCDef"}}}),
     [](const ::testing::TestParamInfo<ShapeCase>& info) {
         std::string name = info.param.name;
         for (char& c : name)
