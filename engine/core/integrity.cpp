@@ -258,9 +258,9 @@ bool ForeignKeyExists(SessionRecord& session, const TableDef& table, const BaseT
         return false;
     }
     bool fits = true;
-    key = KeyPrefix(row, fk.columns, &referenced->primaryKey, fits);
+    KeyPrefixInto(row, fk.columns, &referenced->primaryKey, fits, key);
     if (!fits) {
-        key = KeyPrefix(row, fk.columns);
+        KeyPrefixInto(row, fk.columns, nullptr, fits, key);
         return true;
     }
     IndexAccess access;
@@ -278,6 +278,13 @@ struct WriteState::SavedLog {
 
 WriteState::WriteState() = default;
 WriteState::~WriteState() = default;
+
+void WriteState::Reset() {
+    active_.clear();
+    saved_.clear();
+    guarded_ = false;
+    savedLog_.reset();
+}
 
 bool WriteState::Enter(SessionRecord& session, const TableDef& table, RowRef row) {
     for (const ActiveRow& active : active_) {

@@ -154,6 +154,10 @@ public:
     WriteState(const WriteState&) = delete;
     WriteState& operator=(const WriteState&) = delete;
 
+    // As a new state, its lists' storage kept: a run of writes (the
+    // imports) starts each write from here.
+    void Reset();
+
     // Enters a row being deleted or updated; false after the cycle or
     // depth message.
     bool Enter(SessionRecord& session, const TableDef& table, RowRef row);
@@ -324,6 +328,7 @@ private:
     OpenTable& table_;
     AddWork work_;
     SetPairList pairs_;
+    WriteState state_;
 };
 
 // `moveOn`: move the cursor to the following row after the delete (what

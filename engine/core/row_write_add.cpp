@@ -12,6 +12,7 @@
 // Every check comes before the first write, so a refused row leaves nothing
 // behind even inside a caller's transaction.
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -151,7 +152,7 @@ bool CheckNewRow(SessionRecord& session, OpenTable& table, const TableDef& def,
                 return false;
             }
         bool exists = false;
-        std::string foreignKey;
+        std::string& foreignKey = key;  // the primary key's text is done with
         if (!ForeignKeyExists(session, def, row, *fk, exists, foreignKey)) return false;
         if (!exists) {
             AppendError(session, "The Foreign Key value " + Quoted(KeyForMessage(foreignKey)) +
@@ -229,15 +230,19 @@ bool AddRowPairs(SessionRecord& session, OpenTable& table, TableDef& def, BaseTa
     if (!autoKeyGiven) {
         for (const ColumnMapEntry& entry : table.columns) {
             if (entry.column->type != ColumnType::AutoKey) continue;
-            const std::string number = std::to_string(static_cast<uint64_t>(header.lastAutoKey) + 1);
+            char digits[24];
+            const auto written = std::to_chars(digits, digits + sizeof digits,
+                                               static_cast<uint64_t>(header.lastAutoKey) + 1);
+            const std::string_view number(digits, static_cast<std::size_t>(written.ptr - digits));
             if (header.lastAutoKey == UINT32_MAX ||
                 number.size() > static_cast<std::size_t>(entry.column->Width())) {
                 AppendError(session, TooWideMessage(*entry.column));
                 return fail();
             }
             ++header.lastAutoKey;
-            std::string aligned(static_cast<std::size_t>(entry.column->Width()) - number.size(), ' ');
-            PutField(row, entry.offset, *entry.column, aligned + number);
+            stored.assign(static_cast<std::size_t>(entry.column->Width()) - number.size(), ' ');
+            stored.append(number);
+            PutField(row, entry.offset, *entry.column, stored);
             generated = true;
         }
     }
@@ -356,7 +361,8 @@ RowAdder::RowAdder(OpenTable& table) : table_(table) {}
 
 bool RowAdder::Add(SessionRecord& session, const std::vector<Literal>& literals) {
     // AddRowWith's steps, with the pairs its parse would have made.
-    WriteState state;
+    WriteState& state = state_;
+    state.Reset();
     TableDef* def = nullptr;
     BaseTableObject* base = nullptr;
     bool ok = AddTarget(session, table_, def, base);

@@ -180,6 +180,7 @@ bool UpdateRowWith(SessionRecord& session, OpenTable& table, const SetPairList& 
     struct Affected {
         const IndexDef* index;
         std::string oldKey;
+        bool changed = false;
     };
     std::vector<Affected> affected;
     for (const auto& index : def->indexes) {
@@ -195,7 +196,9 @@ bool UpdateRowWith(SessionRecord& session, OpenTable& table, const SetPairList& 
     }
     bool primaryKeyNamed = false;
     for (const ColumnDef* column : def->primaryKey) primaryKeyNamed = primaryKeyNamed || Names(pairs, column);
-    const std::string oldPrimaryKey = KeyPrefix(*base, def->primaryKey);
+    // Only a named primary key can change, and only a change reads it again.
+    const std::string oldPrimaryKey =
+        primaryKeyNamed ? KeyPrefix(*base, def->primaryKey) : std::string();
 
     const std::vector<uint8_t> stored = base->Buffer();
     auto fail = [&] {
@@ -222,20 +225,19 @@ bool UpdateRowWith(SessionRecord& session, OpenTable& table, const SetPairList& 
         return fail();
 
     // Only the keys that changed leave and re-enter their index.
-    std::vector<const IndexDef*> changed;
-    for (const Affected& entry : affected) {
-        std::string key;
+    std::string key;
+    for (Affected& entry : affected) {
         if (!base->MakeKey(session, *entry.index, key)) {
             AppendError(session, "Fatal error in update.");
             return fail();
         }
         if (key == entry.oldKey) continue;
         if (!DeleteKeyText(session, table, *entry.index, entry.oldKey)) return fail();
-        changed.push_back(entry.index);
+        entry.changed = true;
     }
     if (!base->RewriteCurrentRow(session)) return fail();
-    for (const IndexDef* index : changed)
-        if (!AddKeys(session, table, *index)) return fail();
+    for (const Affected& entry : affected)
+        if (entry.changed && !AddKeys(session, table, *entry.index)) return fail();
     return true;
 }
 

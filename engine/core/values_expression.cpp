@@ -115,11 +115,10 @@ bool ParseValuesExpression(SessionRecord& session, OpenTable& table, std::string
                                      " - \"=\" expected in set expression.");
             return false;
         }
-        SetPair pair;
+        std::size_t position = 0;
         if (!ResolveColumn(session, table, tableName,
-                           ColumnNameOf(text.substr(i, equals - i), packed), pair.position))
+                           ColumnNameOf(text.substr(i, equals - i), packed), position))
             return false;
-        pair.column = table.columns[pair.position].column;
 
         std::size_t start = SkipWhite(text, equals + 1);
         std::size_t next = 0;  // where the text after this pair begins
@@ -138,14 +137,19 @@ bool ParseValuesExpression(SessionRecord& session, OpenTable& table, std::string
             value = text::TrimWhite(text.substr(start, next - start));
         }
 
+        SetPair& pair = pairs.emplace_back();
+        pair.position = position;
+        pair.column = table.columns[position].column;
         if (form == ValuesForm::Add) {
             pair.kind = SetPair::Kind::Literal;
             pair.literal = value;
         } else {
             pair.kind = SetPair::Kind::Expression;
-            if (!ParseUpdateValue(session, table, value, pair.atoms)) return false;
+            if (!ParseUpdateValue(session, table, value, pair.atoms)) {
+                pairs.pop_back();
+                return false;
+            }
         }
-        pairs.push_back(std::move(pair));
 
         if (next >= text.size()) return true;
         i = next + 1;
@@ -265,9 +269,67 @@ std::string FormatNumber(double value, int width, int decimals) {
     return text;
 }
 
+namespace {
+
+// The stored form of a plain decimal text, [sign] digits [. digits] between
+// blanks, whose value times 10^decimals is a whole number N below 10^15 (at
+// most `decimals` places given), written straight from its digits: N with
+// the point before its last `decimals` digits, right-aligned in the width.
+// That is what reading the text as a real and writing it with FormatNumber
+// gives: the real read lies within half a step (2^-53 relatively) of the
+// value, the one step away from zero FormatNumber takes adds at most 2^-52,
+// so N / 10^decimals is missed by less than 0.34 * 10^-decimals and the
+// rounding to `decimals` places comes back to it. False (nothing written)
+// for any other text; the caller then takes the general way.
+constexpr uint64_t kExactDecimalBound = 1000000000000000;  // 10^15
+constexpr int kExactDecimalPlaces = 15;
+
+bool ExactDecimalStoredForm(std::string_view value, int width, int decimals,
+                            std::string& stored) {
+    if (decimals < 0) decimals = 0;
+    if (decimals > kExactDecimalPlaces) return false;
+    const std::string_view number = text::Trim(value);
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < number.size() && (number[i] == '+' || number[i] == '-')) {
+        negative = number[i] == '-';
+        ++i;
+    }
+    uint64_t scaled = 0;
+    std::size_t digits = 0;
+    for (; i < number.size() && text::IsAsciiDigit(number[i]); ++i, ++digits) {
+        scaled = scaled * 10 + static_cast<uint64_t>(number[i] - '0');
+        if (scaled >= kExactDecimalBound) return false;
+    }
+    int places = 0;
+    if (i < number.size() && number[i] == '.') {
+        for (++i; i < number.size() && text::IsAsciiDigit(number[i]); ++i, ++digits, ++places) {
+            if (places == decimals) return false;
+            scaled = scaled * 10 + static_cast<uint64_t>(number[i] - '0');
+            if (scaled >= kExactDecimalBound) return false;
+        }
+    }
+    if (digits == 0 || i != number.size()) return false;
+    for (; places < decimals; ++places) {
+        scaled *= 10;
+        if (scaled >= kExactDecimalBound) return false;
+    }
+    // Room for 15 digits, a leading zero, the point and the sign.
+    char reversed[24];
+    std::size_t length = WriteDigitsReversed(scaled, decimals, reversed);
+    if (negative && scaled != 0) reversed[length++] = '-';
+    const std::size_t field = static_cast<std::size_t>(std::clamp(width, 0, 255));
+    stored.assign(field > length ? field - length : 0, ' ');
+    for (std::size_t k = length; k > 0; --k) stored += reversed[k - 1];
+    return true;
+}
+
+}  // namespace
+
 bool NumericStoredForm(std::string_view value, const ColumnDef& column, std::string& stored) {
     stored.clear();
     if (text::TrimWhite(value).empty()) return true;
+    if (ExactDecimalStoredForm(value, column.Width(), column.Decimals(), stored)) return true;
     double number = 0;
     if (!text::TextToReal(value, &number) || !std::isfinite(number)) return false;
     stored = FormatNumber(number, column.Width(), column.Decimals());

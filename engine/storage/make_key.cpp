@@ -33,21 +33,21 @@ std::string MakeKey(const Btree& btree, std::span<const std::string_view> column
 
 void MakeKeyInto(const Btree& btree, std::span<const std::string_view> columnTexts,
                  uint32_t rowRef, std::string& key) {
-    const uint32_t textWidth = TextWidthOf(btree);
-    key.assign(KeyWidthOf(btree), ' ');
-    std::size_t at = 0;
+    // Each column's text is copied upper-cased and its field blank-filled
+    // in one pass over the key.
+    key.resize(KeyWidthOf(btree));
+    char* out = key.data();
     for (std::size_t i = 0; i < btree.keyColumns.size(); ++i) {
         const std::size_t width = btree.keyColumns[i].width;
-        if (i < columnTexts.size()) {
-            std::string_view text = columnTexts[i].substr(0, width);
-            std::copy(text.begin(), text.end(), key.begin() + static_cast<std::ptrdiff_t>(at));
-        }
-        at += width;
+        const std::string_view text =
+            i < columnTexts.size() ? columnTexts[i].substr(0, width) : std::string_view();
+        for (char c : text) *out++ = text::UpperChar(c);
+        std::fill_n(out, width - text.size(), ' ');
+        out += width - text.size();
     }
-    for (uint32_t i = 0; i < textWidth; ++i) key[i] = text::UpperChar(key[i]);
     if (!btree.unique)
         for (uint32_t i = 0; i < kRowRefBytes; ++i)
-            key[textWidth + i] = static_cast<char>(static_cast<uint8_t>(rowRef >> (8 * i)));
+            *out++ = static_cast<char>(static_cast<uint8_t>(rowRef >> (8 * i)));
 }
 
 bool IsBlankKey(const Btree& btree, std::string_view key) {

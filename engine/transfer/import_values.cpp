@@ -1,5 +1,8 @@
 #include "engine/transfer/import_values.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "common/date.h"
 #include "engine/core/column_def.h"
 #include "engine/core/error_text.h"
@@ -56,11 +59,16 @@ bool ImportedRows::AddToTable(SessionRecord& session) {
 }
 
 std::string_view TrimTrailingControls(std::string_view text) {
-    // Fields are mostly padded with blanks: whole runs of eight go first.
-    constexpr std::string_view kBlanks = "        ";
+    // Fields are mostly padded with blanks: whole runs of eight go first,
+    // each compared as one word.
+    constexpr uint64_t kEightBlanks = 0x2020202020202020;
     std::size_t n = text.size();
-    while (n >= kBlanks.size() && text.substr(n - kBlanks.size(), kBlanks.size()) == kBlanks)
-        n -= kBlanks.size();
+    while (n >= sizeof kEightBlanks) {
+        uint64_t word = 0;
+        std::memcpy(&word, text.data() + n - sizeof word, sizeof word);
+        if (word != kEightBlanks) break;
+        n -= sizeof word;
+    }
     while (n > 0 && static_cast<unsigned char>(text[n - 1]) <= 32) --n;
     return text.substr(0, n);
 }
