@@ -102,7 +102,10 @@ struct Block {
     bool dirty = false;                // holds writes the disk has not seen
     FileLayerState* state = nullptr;   // of its file
     int64_t number = 0;
-    std::list<Block*>::iterator use;
+    // Its neighbours in the use order of all cached blocks: `older` was used
+    // before it, `newer` after it.
+    Block* older = nullptr;
+    Block* newer = nullptr;
 };
 
 using BlockMap = std::unordered_map<int64_t, Block>;
@@ -170,6 +173,8 @@ struct FileLayerState {
         ++touchedCount;
     }
     void ClearTouched() {
+        // No mark since the last clear: every bit is still 0.
+        if (touchedCount == 0) return;
         std::fill(touchedBits.begin(), touchedBits.end(), 0);
         touchedCount = 0;
     }
@@ -182,6 +187,12 @@ struct FileLayerState {
     std::size_t dirtyBlocks = 0;
     int64_t diskSize = 0;
     int64_t heldEnd = 0;
+    // PendingWritesEnd() for this file as last found: for which session and
+    // at which FileRecord::ChangeCount() (every change of the pending writes
+    // moves the count, so a matching count says the end still holds).
+    const SessionRecord* pendingEndSession = nullptr;
+    uint64_t pendingEndCount = 0;
+    int64_t pendingEnd = 0;
 };
 
 // The records alive in this process, by identity, with their shared state.
@@ -191,17 +202,42 @@ public:
         static auto* states = new std::unordered_map<std::string, FileLayerState>();
         return *states;  // used until exit
     }
-    // Least recently used first: blocks, and kept descriptors.
-    static std::list<Block*>& BlockUse() {
-        static auto* use = new std::list<Block*>();
-        return *use;
+    // The cached blocks of all files, least recently used first, linked
+    // through the blocks themselves: marking a block used moves two links.
+    struct UseOrder {
+        Block* oldest = nullptr;
+        Block* newest = nullptr;
+        std::size_t count = 0;
+    };
+    static UseOrder& BlockUse() {
+        static UseOrder order;
+        return order;
     }
-    // Nodes of dropped blocks, for the next ones (no allocation per block):
-    // use-list nodes, and map nodes with their buffers.
-    static std::list<Block*>& SpareUse() {
-        static auto* use = new std::list<Block*>();
-        return *use;
+    static void LinkNewest(Block& block) {
+        UseOrder& order = BlockUse();
+        block.older = order.newest;
+        block.newer = nullptr;
+        if (order.newest) order.newest->newer = &block;
+        else order.oldest = &block;
+        order.newest = &block;
+        ++order.count;
     }
+    static void Unlink(Block& block) {
+        UseOrder& order = BlockUse();
+        if (block.older) block.older->newer = block.newer;
+        else order.oldest = block.newer;
+        if (block.newer) block.newer->older = block.older;
+        else order.newest = block.older;
+        block.older = block.newer = nullptr;
+        --order.count;
+    }
+    static void MarkUsed(Block& block) {
+        if (BlockUse().newest == &block) return;
+        Unlink(block);
+        LinkNewest(block);
+    }
+    // Map nodes of dropped blocks with their buffers, for the next ones (no
+    // allocation per block).
     static constexpr std::size_t kSpareNodes = 64;
     static std::vector<BlockMap::node_type>& SpareNodes() {
         static auto* nodes = [] {
@@ -211,6 +247,7 @@ public:
         }();
         return *nodes;
     }
+    // Kept descriptors, least recently kept first.
     static std::list<std::pair<std::string, DOSFILE>>& KeptUse() {
         static auto* use = new std::list<std::pair<std::string, DOSFILE>>();
         return *use;
@@ -446,11 +483,12 @@ public:
         for (auto& [number, block] : s.blocks) {
             BlockBytes() -= kBlockSize;
             if (block.dirty) HeldBytes() -= kBlockSize;
-            SpareUse().splice(SpareUse().end(), BlockUse(), block.use);
+            Unlink(block);
             Recycle(std::move(block.bytes));
         }
+        // Every memo entry names a cached block: with none, none is set.
+        if (!s.blocks.empty()) s.memo.fill({});
         s.blocks.clear();
-        s.memo.fill({});
         ++s.drops;
         s.lastBlock = nullptr;
         s.lastNumber = -1;
@@ -468,7 +506,7 @@ public:
             HeldBytes() -= kBlockSize;
             --s.dirtyBlocks;
         }
-        SpareUse().splice(SpareUse().end(), BlockUse(), block->second.use);
+        Unlink(block->second);
         if (s.lastBlock == &block->second) {
             s.lastBlock = nullptr;
             s.lastNumber = -1;
@@ -488,7 +526,7 @@ public:
         if (number == s.lastNumber && s.lastBlock) return s.lastBlock;  // used just now
         Block* block = s.Peek(number);
         if (!block) return nullptr;
-        BlockUse().splice(BlockUse().end(), BlockUse(), block->use);
+        MarkUsed(*block);
         s.lastNumber = number;
         s.lastBlock = block;
         return block;
@@ -498,11 +536,11 @@ public:
     // one (dirty blocks stay until they are written out).
     static void MakeRoom() {
         std::size_t passed = 0;
-        while (BlockBytes() + kBlockSize > kBlockBudget && !BlockUse().empty() &&
-               passed < BlockUse().size()) {
-            Block* oldest = BlockUse().front();
+        UseOrder& order = BlockUse();
+        while (BlockBytes() + kBlockSize > kBlockBudget && order.oldest && passed < order.count) {
+            Block* oldest = order.oldest;
             if (oldest->dirty) {
-                BlockUse().splice(BlockUse().end(), BlockUse(), BlockUse().begin());
+                MarkUsed(*oldest);
                 ++passed;
                 continue;
             }
@@ -530,17 +568,11 @@ public:
         }
         if (size > 0) std::memcpy(block->bytes.get(), bytes, static_cast<std::size_t>(size));
         BlockBytes() += kBlockSize;
-        if (SpareUse().empty()) {
-            BlockUse().push_back(block);
-        } else {
-            BlockUse().splice(BlockUse().end(), SpareUse(), SpareUse().begin());
-            BlockUse().back() = block;
-        }
         block->size = size;
         block->dirty = false;
         block->state = &s;
         block->number = number;
-        block->use = std::prev(BlockUse().end());
+        LinkNewest(*block);
         s.MemoOf(number) = {number, block};
         return block;
     }
@@ -576,6 +608,13 @@ public:
         return HoldDepth() > 0 && HoldSession() == &session;
     }
 
+    static void MarkDirty(FileLayerState& s, Block& block) {
+        if (block.dirty) return;
+        block.dirty = true;
+        ++s.dirtyBlocks;
+        HeldBytes() += kBlockSize;
+    }
+
     // Puts a write into the file's cached blocks, marking them dirty; false
     // (nothing changed) when it cannot be held: it would leave a gap, or a
     // block could not be read or made.
@@ -586,6 +625,19 @@ public:
         if (s.dirtyBlocks == 0) s.diskSize = record.size_;
         const int64_t end = position + static_cast<int64_t>(count);
         if (position < 0 || position > record.size_ || count == 0 || count > kHeldWriteLimit) return false;
+        // Most writes (a row, a page, a header) fall in one cached block.
+        if (position / kBlockSize == (end - 1) / kBlockSize) {
+            if (Block* block = FindBlock(s, position / kBlockSize)) {
+                const int64_t from = position % kBlockSize;
+                if (from > block->size) return false;
+                std::memcpy(block->bytes.get() + from, bytes, count);
+                block->size = std::max(block->size, from + static_cast<int64_t>(count));
+                MarkDirty(s, *block);
+                s.heldEnd = std::max(s.heldEnd, end);
+                s.written = true;
+                return true;
+            }
+        }
         // Every block the write touches must be cached first. A held write
         // is at most kHeldWriteLimit bytes: it touches at most `touched`
         // blocks.
@@ -634,11 +686,7 @@ public:
             const int64_t to = std::min(end, start + kBlockSize) - start;
             std::memcpy(b.bytes.get() + from, bytes + (start + from - position), static_cast<std::size_t>(to - from));
             b.size = std::max(b.size, to);
-            if (!b.dirty) {
-                b.dirty = true;
-                ++s.dirtyBlocks;
-                HeldBytes() += kBlockSize;
-            }
+            MarkDirty(s, b);
         }
         s.heldEnd = std::max(s.heldEnd, end);
         s.written = true;
@@ -913,7 +961,16 @@ bool FileRecord::Create(SessionRecord& session) {
 
 int64_t FileRecord::Size(SessionRecord& session) const {
     int64_t size = size_;
-    if (TransactionInProgress(session)) size = std::max(size, PendingWritesEnd(session, *this));
+    if (TransactionInProgress(session)) {
+        FileLayerState& s = *state_;
+        const uint64_t count = ChangeCount();
+        if (s.pendingEndSession != &session || s.pendingEndCount != count) {
+            s.pendingEnd = PendingWritesEnd(session, *this);
+            s.pendingEndSession = &session;
+            s.pendingEndCount = count;
+        }
+        size = std::max(size, s.pendingEnd);
+    }
     return size;
 }
 
@@ -1024,8 +1081,16 @@ bool FileRecord::WriteAt(SessionRecord& session, int64_t position, const void* b
             }
         }
         if (position == -1) position = position_;
-        FileRecordRegistry::Changed(*state_);
+        FileLayerState& s = *state_;
+        const bool endKnown = s.pendingEndSession == &session && s.pendingEndCount == ChangeCount();
+        FileRecordRegistry::Changed(s);
         if (!LogWrite(session, *this, position, bytes, count)) return false;
+        // The log's end for the file moves to this write's end at most (an
+        // empty write logs nothing).
+        if (endKnown && count > 0) {
+            s.pendingEnd = std::max(s.pendingEnd, position + static_cast<int64_t>(count));
+            s.pendingEndCount = ChangeCount();
+        }
         position_ = position + count;
         return true;
     }
@@ -1080,10 +1145,21 @@ bool FileRecord::CachedRead(SessionRecord& session, int64_t position, uint8_t* b
     const int64_t end = position + count;
     const bool sequential = position == s.lastReadEnd;
     s.lastReadEnd = end;
-    if (sequential && s.dirtyBlocks == 0 && size_ > kWindowFileSize && count <= kWindowBytes &&
-        WindowRead(position, buffer, count))
-        return true;
+    const bool windowed = sequential && s.dirtyBlocks == 0 && size_ > kWindowFileSize && count <= kWindowBytes;
+    if (windowed && WindowRead(position, buffer, count)) return true;
     const int64_t last = (end - 1) / kBlockSize;
+    // A range that one cached block holds whole is copied out of it.
+    if (!windowed && count > 0 && position / kBlockSize == last) {
+        if (const Block* block = FileRecordRegistry::FindBlock(s, last)) {
+            const int64_t from = position % kBlockSize;
+            if (from + static_cast<int64_t>(count) <= block->size) {
+                std::memcpy(buffer, block->bytes.get() + from, count);
+                platformPosition_ = end;
+                platformPositionStale_ = true;
+                return true;
+            }
+        }
+    }
     if (!sequential && size_ > kWindowFileSize) {
         // A block of a file larger than half the cache read for the first
         // time away from a sequential run is not kept (rows reached through
@@ -1183,6 +1259,23 @@ bool FileRecord::CachedRead(SessionRecord& session, int64_t position, uint8_t* b
 bool FileRecord::ReadAt(SessionRecord& session, int64_t position, void* buffer, uint32_t count) {
     bool inTransaction = TransactionInProgress(session);
     if (position == -1) position = position_;
+    // A sequential read of a large file that the scan window holds whole is
+    // served from it as CachedRead would (the window is emptied by every
+    // change of the file, and unused while writes are held).
+    if (!inTransaction && count > 0 && IsOpen()) {
+        FileLayerState& s = *state_;
+        const int64_t end = position + count;
+        if (position == s.lastReadEnd && position >= 0 && position < size_ && size_ > kWindowFileSize &&
+            count <= kWindowBytes && s.dirtyBlocks == 0 && !hostPath_.empty() &&
+            position >= s.windowStart && end <= s.windowStart + s.windowSize) {
+            std::memcpy(buffer, s.window.data() + (position - s.windowStart), count);
+            s.lastReadEnd = end;
+            platformPosition_ = end;
+            platformPositionStale_ = true;
+            position_ = end;
+            return true;
+        }
+    }
     // Inside a transaction a range the session wrote whole reads as written,
     // whatever the disk holds: the disk is not read (reads there report no
     // failure inside a transaction, so nothing else can differ).
