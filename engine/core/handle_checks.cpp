@@ -29,12 +29,36 @@ Record* Failed(UserHandle user, std::string_view message) {
     return nullptr;
 }
 
+// The session and the cursor an application names on every call are found
+// again through what the last look-up found (RememberedRecord: no handle
+// object made or freed since, the block still live) instead of a read of
+// their blocks; what is found still passes its kind's own test.
+RememberedRecord<SessionRecord>& RecentSession() {
+    static RememberedRecord<SessionRecord> recent;
+    return recent;
+}
+
+RememberedRecord<OpenTable>& RecentOpenTable() {
+    static RememberedRecord<OpenTable> recent;
+    return recent;
+}
+
+// The record of a handle in the session list: its own-handle field must
+// name it.
+SessionRecord* LockListedSession(UserHandle user) {
+    RememberedRecord<SessionRecord>& recent = RecentSession();
+    if (SessionRecord* known = recent.Recall(user); known && known->ownHandle == user) return known;
+    SessionRecord* session = Lock<SessionRecord>(user);
+    if (session && session->ownHandle != user) session = nullptr;
+    recent.Remember(user, session);
+    return session;
+}
+
 }  // namespace
 
 SessionRecord* FindSession(UserHandle user) {
     if (user == 0 || Engine().sessions.Find(user) == 0) return nullptr;
-    SessionRecord* session = Lock<SessionRecord>(user);
-    return session && session->ownHandle == user ? session : nullptr;
+    return LockListedSession(user);
 }
 
 SessionRecord* CheckUserHandle(UserHandle user, std::string_view displayName) {
@@ -42,8 +66,8 @@ SessionRecord* CheckUserHandle(UserHandle user, std::string_view displayName) {
         ShowUserHandleBox(kInvalidUserHandle, displayName);
         return nullptr;
     }
-    SessionRecord* session = Lock<SessionRecord>(user);
-    if (!session || session->ownHandle != user) {
+    SessionRecord* session = LockListedSession(user);
+    if (!session) {
         ShowUserHandleBox(kCorruptUserHandle, displayName);
         return nullptr;
     }
@@ -69,8 +93,12 @@ TableDef* FindTableDef(TableDefHandle tableDef, RememberedRecord<TableDef>& memo
 }
 
 OpenTable* FindOpenTable(TableHandle table) {
+    RememberedRecord<OpenTable>& recent = RecentOpenTable();
+    if (OpenTable* known = recent.Recall(table); known && known->HasCheckWords()) return known;
     OpenTable* record = Lock<OpenTable>(table);
-    return record && record->HasCheckWords() ? record : nullptr;
+    if (record && !record->HasCheckWords()) record = nullptr;
+    recent.Remember(table, record);
+    return record;
 }
 
 CatalogRecord* CheckCatalogHandle(UserHandle user, CatalogHandle catalog) {

@@ -164,22 +164,10 @@ bool LikeSubject(SessionRecord& session, ConditionTable* table, const ConditionI
     return true;
 }
 
-// Scans evaluate this once per row: a literal pattern and a character
-// column are matched in place, with the case folded as the match compares
-// and the stored value's trailing blanks left to the matcher.
-bool EvaluateLike(SessionRecord& session, ConditionTable* table, const ConditionItem& item,
-                  bool* result) {
-    // The usual form, a character column against a literal, in one step;
-    // the general path below gives the same answer and messages for it.
-    if (IsCharacterType(item.leftType) && table && !item.left.empty() && !item.right.empty() &&
-        item.left.front().kind == AtomKind::Column && item.left.front().column &&
-        item.right.front().kind == AtomKind::Literal) {
-        std::string storage;
-        std::string_view subject;
-        if (!table->ColumnView(session, *item.left.front().column, &storage, &subject)) return false;
-        *result = WildcardMatchUpperTrimmed(subject, TrimTrailingWhite(item.right.front().literal));
-        return true;
-    }
+// The Like test through the general path: both sides as EvaluateText and
+// LikeSubject give them.
+bool EvaluateLikeGeneral(SessionRecord& session, ConditionTable* table, const ConditionItem& item,
+                         bool* result) {
     std::string patternStorage;
     std::string subjectStorage;
     std::string_view pattern;
@@ -194,6 +182,49 @@ bool EvaluateLike(SessionRecord& session, ConditionTable* table, const Condition
     } else {
         *result = WildcardMatchUpper(subject, pattern);
     }
+    return true;
+}
+
+// Scans evaluate this once per row. The usual form, a character column
+// against a literal, is matched in one step, in place, with the case folded
+// as the match compares and the stored value's trailing blanks left to the
+// matcher; the general path gives the same answer and messages for it.
+bool EvaluateLike(SessionRecord& session, ConditionTable* table, const ConditionItem& item,
+                  bool* result) {
+    if (!IsCharacterType(item.leftType) || !table || item.left.empty() || item.right.empty() ||
+        item.left.front().kind != AtomKind::Column || !item.left.front().column ||
+        item.right.front().kind != AtomKind::Literal)
+        return EvaluateLikeGeneral(session, table, item, result);
+    std::string storage;
+    std::string_view subject;
+    if (!table->ColumnView(session, *item.left.front().column, &storage, &subject)) return false;
+    *result = WildcardMatchUpperTrimmed(subject, TrimTrailingWhite(item.right.front().literal));
+    return true;
+}
+
+// A comparison of two sides by the operator: texts without regard to case,
+// dates by day, anything else as numbers.
+bool EvaluateComparison(SessionRecord& session, ConditionTable* table, const ConditionItem& item,
+                        bool* result) {
+    if (IsCharacterType(item.leftType) && IsCharacterType(item.rightType)) {
+        std::string leftStorage, rightStorage;
+        std::string_view left, right;
+        if (!TextView(session, table, item.left, true, &leftStorage, &left)) return false;
+        if (!TextView(session, table, item.right, true, &rightStorage, &right)) return false;
+        *result = Compare(item.op, CompareTexts(left, right), 0);
+        return true;
+    }
+    if (item.leftType == kDateType || item.rightType == kDateType) {
+        double left = 0, right = 0;
+        if (!EvaluateNumeric(session, table, item.left, &left)) return false;
+        if (!EvaluateNumeric(session, table, item.right, &right)) return false;
+        *result = Compare(item.op, RoundToDay(left), RoundToDay(right));
+        return true;
+    }
+    double left = 0, right = 0;
+    if (!SideAsReal(session, table, item.left, item.leftType, &left)) return false;
+    if (!SideAsReal(session, table, item.right, item.rightType, &right)) return false;
+    *result = Compare(item.op, left, right);
     return true;
 }
 
@@ -219,28 +250,8 @@ bool EvaluatePredicate(SessionRecord& session, ConditionTable* table, const Cond
         AppendError(session, kBadClause);
         return false;
     }
-    if (item.op == "~") return EvaluateLike(session, table, item, result);
-
-    if (IsCharacterType(item.leftType) && IsCharacterType(item.rightType)) {
-        std::string leftStorage, rightStorage;
-        std::string_view left, right;
-        if (!TextView(session, table, item.left, true, &leftStorage, &left)) return false;
-        if (!TextView(session, table, item.right, true, &rightStorage, &right)) return false;
-        *result = Compare(item.op, CompareTexts(left, right), 0);
-        return true;
-    }
-    if (item.leftType == kDateType || item.rightType == kDateType) {
-        double left = 0, right = 0;
-        if (!EvaluateNumeric(session, table, item.left, &left)) return false;
-        if (!EvaluateNumeric(session, table, item.right, &right)) return false;
-        *result = Compare(item.op, RoundToDay(left), RoundToDay(right));
-        return true;
-    }
-    double left = 0, right = 0;
-    if (!SideAsReal(session, table, item.left, item.leftType, &left)) return false;
-    if (!SideAsReal(session, table, item.right, item.rightType, &right)) return false;
-    *result = Compare(item.op, left, right);
-    return true;
+    if (item.op.size() == 1 && item.op[0] == '~') return EvaluateLike(session, table, item, result);
+    return EvaluateComparison(session, table, item, result);
 }
 
 // Groups are kept on a heap stack, so nesting costs no native stack.

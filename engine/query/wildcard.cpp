@@ -73,6 +73,14 @@ struct Upper {
     };
 };
 
+// The first '*' of the pattern at or after `from`, or kNone. Patterns are a
+// few characters long, where a plain loop is quicker than a library search.
+std::size_t FindStar(std::string_view pattern, std::size_t from) {
+    for (std::size_t i = from; i < pattern.size(); ++i)
+        if (pattern[i] == '*') return i;
+    return kNone;
+}
+
 // Whether a piece of pattern without '*' matches the text at `at` ('?'
 // matching any one character).
 template <class Fold>
@@ -84,11 +92,27 @@ bool PieceAt(std::string_view text, std::size_t at, std::string_view piece) {
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+#if defined(__SSE2__)
+// Bit k set when positions at + k and at + k + 1 hold the two letters whose
+// lower cases are in wantA and wantB (bytes at to at + 16 are read).
+unsigned LetterPairMask(const unsigned char* at, __m128i wantA, __m128i wantB) {
+    const __m128i bit5 = _mm_set1_epi8(0x20);
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
+    const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, bit5), wantA),
+                                       _mm_cmpeq_epi8(_mm_or_si128(b, bit5), wantB));
+    return static_cast<unsigned>(_mm_movemask_epi8(both));
+}
+#endif
+
 // Without regard to case, the first position in [from, last] where the two
 // letters a and b (upper case) follow each other and the piece matches. A
 // letter with bit 5 set is its lower case and no other byte is, so one test
-// per byte covers both cases. Sixteen positions at a time where SSE2 is
-// there.
+// per byte covers both cases. The byte after `last` is read (the piece is
+// at least two characters long). Where SSE2 is there, sixteen positions at a
+// time, thirty-two while no candidate turns up, and a range of sixteen or
+// more positions ends with the sixteen that end at `last` (those already
+// looked at masked off), so no position is tested one by one.
 std::size_t FindLetterPairUpper(std::string_view text, std::size_t from, std::size_t last,
                                 std::string_view piece) {
     const auto lowerA = static_cast<unsigned char>(piece[0] | 0x20);
@@ -96,19 +120,29 @@ std::size_t FindLetterPairUpper(std::string_view text, std::size_t from, std::si
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t i = from;
 #if defined(__SSE2__)
-    const __m128i bit5 = _mm_set1_epi8(0x20);
-    const __m128i wantA = _mm_set1_epi8(static_cast<char>(lowerA));
-    const __m128i wantB = _mm_set1_epi8(static_cast<char>(lowerB));
-    // Positions i .. i + 15 need bytes up to i + 16.
-    for (; i + 16 <= last; i += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 1));
-        const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, bit5), wantA),
-                                           _mm_cmpeq_epi8(_mm_or_si128(b, bit5), wantB));
-        for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(both)); mask != 0; mask &= mask - 1) {
-            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
-            if (PieceAt<Upper>(text, at, piece)) return at;
+    if (last - from >= 15) {
+        const __m128i wantA = _mm_set1_epi8(static_cast<char>(lowerA));
+        const __m128i wantB = _mm_set1_epi8(static_cast<char>(lowerB));
+        // The candidates of a mask of positions at, at + 1, ..., lowest first.
+        auto place = [&](std::size_t at, unsigned mask) {
+            for (; mask != 0; mask &= mask - 1) {
+                const std::size_t candidate = at + static_cast<std::size_t>(__builtin_ctz(mask));
+                if (PieceAt<Upper>(text, candidate, piece)) return candidate;
+            }
+            return kNone;
+        };
+        for (; i + 31 <= last; i += 32) {
+            const unsigned low = LetterPairMask(bytes + i, wantA, wantB);
+            const unsigned high = LetterPairMask(bytes + i + 16, wantA, wantB);
+            if ((low | high) == 0) continue;
+            if (const std::size_t at = place(i, low | high << 16); at != kNone) return at;
         }
+        for (; i + 15 <= last; i += 16)
+            if (const std::size_t at = place(i, LetterPairMask(bytes + i, wantA, wantB)); at != kNone)
+                return at;
+        if (i > last) return kNone;
+        const std::size_t start = last - 15;
+        return place(start, LetterPairMask(bytes + start, wantA, wantB) & (~0u << (i - start)));
     }
 #endif
     for (; i <= last; ++i)
@@ -150,7 +184,7 @@ template <class Fold>
 bool PlaceMiddle(std::string_view text, std::string_view pattern, std::size_t firstStar,
                  std::size_t lastStar, std::size_t end, std::size_t& from) {
     for (std::size_t p = firstStar + 1; p < lastStar;) {
-        const std::size_t star = pattern.find('*', p);
+        const std::size_t star = FindStar(pattern, p);
         const std::string_view piece = pattern.substr(p, star - p);
         p = star + 1;
         if (piece.empty()) continue;
@@ -166,7 +200,7 @@ bool PlaceMiddle(std::string_view text, std::string_view pattern, std::size_t fi
 // pieces between are placed by PlaceMiddle.
 template <class Fold>
 bool Match(std::string_view text, std::string_view pattern) {
-    const std::size_t firstStar = pattern.find('*');
+    const std::size_t firstStar = FindStar(pattern, 0);
     if (firstStar == kNone) return text.size() == pattern.size() && PieceAt<Fold>(text, 0, pattern);
     const std::size_t lastStar = pattern.rfind('*');
     const std::string_view head = pattern.substr(0, firstStar);
@@ -207,7 +241,7 @@ bool WildcardMatchUpper(std::string_view text, std::string_view pattern) {
 // first, and the pieces are placed left to right.
 bool WildcardMatchUpperTrimmed(std::string_view text, std::string_view pattern) {
     if (pattern.empty() || pattern.back() != '*') return Match<Upper>(TrimTrailingWhite(text), pattern);
-    const std::size_t firstStar = pattern.find('*');
+    const std::size_t firstStar = FindStar(pattern, 0);
     const std::size_t lastStar = pattern.size() - 1;
     const std::string_view head = pattern.substr(0, firstStar);
     if (head.size() > text.size() || !PieceAt<Upper>(text, 0, head)) return false;
