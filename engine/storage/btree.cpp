@@ -205,16 +205,28 @@ private:
 
     bool ReadPage(int64_t position, uint8_t* bytes);
     // Writes bytes to the file; the inner-page cache follows (`page`: the
-    // page written, or null for the header).
-    bool Write(int64_t position, const uint8_t* bytes, uint32_t count, const uint8_t* page);
+    // page at `pagePosition` that the bytes belong to, or null for the
+    // header).
+    bool Write(int64_t position, const uint8_t* bytes, uint32_t count, const uint8_t* page,
+               uint32_t pagePosition);
     bool WriteTreeHeader() {
         uint8_t bytes[kBtreeHeaderSize];
         EncodeBtreeHeader(bt_.header, bytes);
-        return Write(0, bytes, sizeof bytes, nullptr);
+        return Write(0, bytes, sizeof bytes, nullptr, 0);
     }
-    bool WritePage(const BtreePage& page);
+    // Writes the bytes of the page in `range`; the caller guarantees that
+    // the file already holds every other byte of it (the page was read from
+    // the file, or is a copy the tree keeps current, and only `range`
+    // changed since).
+    bool WritePage(const BtreePage& page, PageRange range);
+    bool WritePage(const BtreePage& page) { return WritePage(page, page.Whole()); }
     bool WritePage(const BtreePage& page, std::string_view failure) {
         if (WritePage(page)) return true;
+        Fail(failure);
+        return false;
+    }
+    bool WritePage(const BtreePage& page, PageRange range, std::string_view failure) {
+        if (WritePage(page, range)) return true;
         Fail(failure);
         return false;
     }
@@ -224,18 +236,18 @@ private:
         Fail(kOrderExceeded);
         return false;
     }
-    // Entries slot..2d-1 move up one; the entry goes to slot.
-    bool InsertEntry(BtreePage& page, uint32_t slot, const BtreeEntry& entry) {
+    // Entries slot..2d-1 move up one; the entry goes to slot. `changed`:
+    // the bytes that changed.
+    bool InsertEntry(BtreePage& page, uint32_t slot, const BtreeEntry& entry,
+                     PageRange* changed = nullptr) {
         if (!CheckSlot(slot)) return false;
-        page.MoveEntries(slot, slot + 1, g_.Slots() - slot);
-        page.WriteEntry(slot, entry);
+        const PageRange range = page.InsertEntry(slot, entry);
+        if (changed) *changed = range;
         return true;
     }
-    // Entries slot+1..2d move down one; entry 2d becomes empty.
-    void RemoveEntry(BtreePage& page, uint32_t slot) {
-        page.MoveEntries(slot + 1, slot, g_.Slots() - slot);
-        page.ClearEntry(g_.Slots());
-    }
+    // Entries slot+1..2d move down one; entry 2d becomes empty. Returns the
+    // bytes that changed.
+    PageRange RemoveEntry(BtreePage& page, uint32_t slot) { return page.RemoveEntry(slot); }
 
     // Pushes pages from `position` down to a leaf along the leftmost (or
     // rightmost) children and settles on that leaf's first (or last) entry.
@@ -264,9 +276,6 @@ private:
     // the PageStack), for the insert that follows it.
     PageSearchResult topSearch_;
     std::size_t topSearchElement_ = FoundPosition::kNone;
-    std::vector<uint8_t> leftBuffer_;
-    std::vector<uint8_t> rightBuffer_;
-    std::vector<uint8_t> runBuffer_;  // the entries of a split
 };
 
 bool BtreeOperation::ReadPage(int64_t position, uint8_t* bytes) {
@@ -288,16 +297,16 @@ bool BtreeOperation::ReadPage(int64_t position, uint8_t* bytes) {
 }
 
 bool BtreeOperation::Write(int64_t position, const uint8_t* bytes, uint32_t count,
-                           const uint8_t* page) {
+                           const uint8_t* page, uint32_t pagePosition) {
     const bool current = bt_.innerPages.Current();
     if (!file_.WriteAt(session_, position, bytes, count)) return false;
     if (current)
-        bt_.innerPages.Wrote(static_cast<uint32_t>(position), page, g_.PageSize(), file_.ChangeCount(),
-                             bt_.pageStack);
+        bt_.innerPages.Wrote(page ? pagePosition : static_cast<uint32_t>(position), page, g_.PageSize(),
+                             file_.ChangeCount(), bt_.pageStack);
     return true;
 }
 
-bool BtreeOperation::WritePage(const BtreePage& page) {
+bool BtreeOperation::WritePage(const BtreePage& page, PageRange range) {
     uint32_t position = page.SelfReference();
     if (position == 0) {
         Fail("Btree error - page has no self reference");
@@ -307,7 +316,12 @@ bool BtreeOperation::WritePage(const BtreePage& page) {
         Fail(kDamaged);
         return false;
     }
-    if (!Write(position, page.Bytes(), g_.PageSize(), page.Bytes())) {
+    if (range.offset > g_.PageSize() || range.count > g_.PageSize() - range.offset) {
+        Fail(kDamaged);
+        return false;
+    }
+    if (!Write(static_cast<int64_t>(position) + range.offset, page.Bytes() + range.offset, range.count,
+               page.Bytes(), position)) {
         Fail(kWritePageError);
         return false;
     }
@@ -527,8 +541,8 @@ bool BtreeOperation::Split(BtreePage& full, uint32_t slot, const BtreeEntry& ent
     // The run as entry bytes: the full page's entries with the new one
     // encoded in its place.
     const uint32_t at = std::min<uint32_t>(slot - 1, g_.Slots());
-    runBuffer_.resize((g_.Slots() + 1) * size);
-    uint8_t* run = runBuffer_.data();
+    bt_.splitRun.resize((g_.Slots() + 1) * size);
+    uint8_t* run = bt_.splitRun.data();
     std::memcpy(run, full.EntryBytes(1), at * size);
     EncodeBtreeEntry(entry, g_, run + at * size);
     std::memcpy(run + (at + 1) * size, full.EntryBytes(at + 1), (g_.Slots() - at) * size);
@@ -612,7 +626,8 @@ bool BtreeOperation::Insert(const std::string& key, std::span<const uint32_t> ro
         }
         uint32_t slot = found.position + 1;
         if (!page.IsFull()) {
-            if (!InsertEntry(page, slot, entry) || !WritePage(page)) return false;
+            PageRange changed;
+            if (!InsertEntry(page, slot, entry, &changed) || !WritePage(page, changed)) return false;
             break;
         }
         bool wasRoot = IsRoot(page);
@@ -653,8 +668,14 @@ BtreeOperation::Balance BtreeOperation::Rotate(BtreePage& a, BtreePage& b, Btree
         FailPrefixed("ancestor key is empty");
         return Balance::kFailed;
     }
-    BtreeEntry moved = parent.ReadEntry(separator);
-    PageSearchResult found = SearchPage(shortPage, moved.key);
+    // The separator goes down into the short page and the neighbouring
+    // entry of the other page comes up in its place: moved as entry bytes.
+    const uint32_t size = g_.EntrySize();
+    bt_.splitRun.resize(2 * static_cast<std::size_t>(size));
+    uint8_t* moved = bt_.splitRun.data();
+    uint8_t* lifted = moved + size;
+    std::memcpy(moved, parent.EntryBytes(separator), size);
+    PageSearchResult found = SearchPage(shortPage, parent.KeyBytes(separator));
     if (shortPage.IsFull()) {
         FailPrefixed("underflow page is full");
         return Balance::kFailed;
@@ -667,27 +688,35 @@ BtreeOperation::Balance BtreeOperation::Rotate(BtreePage& a, BtreePage& b, Btree
         FailPrefixed("insert position for balancing is out of range");
         return Balance::kFailed;
     }
-    moved.rightChild = b.LeftmostChild();
-    BtreeEntry lifted;
+    StoreLe32(moved + g_.keyWidth, b.LeftmostChild());
+    PageRange changedA, changedB;
     if (rightIsShort) {
         if (countA <= d) {
             FailPrefixed("to balance, smaller page should have surplus keys");
             return Balance::kFailed;
         }
-        InsertEntry(b, found.position + 1, moved);
-        lifted = a.ReadEntry(countA);
+        changedB = b.InsertEntryBytes(found.position + 1, moved);
+        std::memcpy(lifted, a.EntryBytes(countA), size);
         a.ClearEntry(countA);
+        changedA = a.Entries(countA, countA);
     } else {
-        InsertEntry(a, found.position + 1, moved);
-        lifted = b.ReadEntry(1);
-        RemoveEntry(b, 1);
+        changedA = a.InsertEntryBytes(found.position + 1, moved);
+        std::memcpy(lifted, b.EntryBytes(1), size);
+        changedB = RemoveEntry(b, 1);
     }
     uint32_t bPosition = parent.RightChild(separator);
-    b.SetLeftmostChild(lifted.rightChild);
-    lifted.rightChild = bPosition;
-    parent.WriteEntry(separator, lifted);
-    if (!WritePage(a, "Btree delete error 1.") || !WritePage(b, "Btree delete error 2.") ||
-        !WritePage(parent, "Btree delete error 3."))
+    b.SetLeftmostChild(LoadLe32(lifted + g_.keyWidth));
+    changedB = Cover(changedB, {4, 4});  // the leftmost child
+    StoreLe32(lifted + g_.keyWidth, bPosition);
+    std::memcpy(parent.EntryBytes(separator), lifted, size);
+    // In a damaged file a sibling may be its own parent: the copies are then
+    // written whole, the last one winning.
+    const bool distinct =
+        a.SelfReference() != parent.SelfReference() && b.SelfReference() != parent.SelfReference();
+    if (!WritePage(a, distinct ? changedA : a.Whole(), "Btree delete error 1.") ||
+        !WritePage(b, distinct ? changedB : b.Whole(), "Btree delete error 2.") ||
+        !WritePage(parent, distinct ? parent.Entries(separator, separator) : parent.Whole(),
+                   "Btree delete error 3."))
         return Balance::kFailed;
     return Balance::kDone;
 }
@@ -763,8 +792,8 @@ bool BtreeOperation::Remove(const std::string& key) {
     std::size_t check = target;  // the page that may have underflowed
     BtreePage targetPage = MutableStackPage(target);
     if (targetPage.IsLeaf()) {
-        RemoveEntry(targetPage, targetSlot);
-        if (!WritePage(targetPage, "Btree delete error 7.")) return false;
+        const PageRange changed = RemoveEntry(targetPage, targetSlot);
+        if (!WritePage(targetPage, changed, "Btree delete error 7.")) return false;
     } else {
         // The key before it in key order, the last entry of the leaf at the
         // end of the path, takes its place.
@@ -781,16 +810,18 @@ bool BtreeOperation::Remove(const std::string& key) {
         BtreeEntry predecessor = leaf.ReadEntry(last);
         predecessor.rightChild = replaced.rightChild;
         targetPage.WriteEntry(targetSlot, predecessor);
-        RemoveEntry(leaf, last);
-        if (!WritePage(targetPage, "Btree delete error 6.") ||
-            !WritePage(leaf, "Btree delete error 7."))
+        const PageRange changed = RemoveEntry(leaf, last);
+        if (!WritePage(targetPage, targetPage.Entries(targetSlot, targetSlot), "Btree delete error 6.") ||
+            !WritePage(leaf, changed, "Btree delete error 7."))
             return false;
         check = leafElement;
         if (leaf.KeyCount() >= d) check = FoundPosition::kNone;
     }
 
-    leftBuffer_.resize(g_.PageSize());
-    rightBuffer_.resize(g_.PageSize());
+    std::vector<uint8_t>& leftBuffer = bt_.leftSibling;
+    std::vector<uint8_t>& rightBuffer = bt_.rightSibling;
+    leftBuffer.resize(g_.PageSize());
+    rightBuffer.resize(g_.PageSize());
     while (check != FoundPosition::kNone) {
         BtreePage page = MutableStackPage(check);
         if (IsRoot(page) || !page.IsEmptyEntry(d)) break;
@@ -813,10 +844,10 @@ bool BtreeOperation::Remove(const std::string& key) {
 
         const bool hasLeft = k >= 1;
         const bool hasRight = k + 1 <= g_.Slots() && !parent.IsEmptyEntry(k + 1);
-        BtreePage left = Page(leftBuffer_.data());
-        BtreePage right = Page(rightBuffer_.data());
-        if (hasLeft && !ReadPage(parent.ChildAt(k - 1), leftBuffer_.data())) return false;
-        if (hasRight && !ReadPage(parent.RightChild(k + 1), rightBuffer_.data())) return false;
+        BtreePage left = Page(leftBuffer.data());
+        BtreePage right = Page(rightBuffer.data());
+        if (hasLeft && !ReadPage(parent.ChildAt(k - 1), leftBuffer.data())) return false;
+        if (hasRight && !ReadPage(parent.RightChild(k + 1), rightBuffer.data())) return false;
         // Siblings are other pages on the same level.
         if ((hasLeft && (left.SelfReference() == page.SelfReference() ||
                          left.IsLeaf() != page.IsLeaf())) ||

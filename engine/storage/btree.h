@@ -255,6 +255,11 @@ struct Btree {
     std::string keyBuffer;
     BtreeEntry entryBuffer;
     FindResult lookupResult;
+    // The siblings a delete balances with, and the entry bytes a split
+    // divides or a rotation moves.
+    std::vector<uint8_t> leftSibling;
+    std::vector<uint8_t> rightSibling;
+    std::vector<uint8_t> splitRun;
     BtreeLiveLink live;
 
     Btree();

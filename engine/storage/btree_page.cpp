@@ -181,6 +181,76 @@ uint32_t BtreePageView::KeyCount() const {
     return n;
 }
 
+uint32_t BtreePageView::GuessKeyCount() const {
+    if (g_.keyWidth == 0) return 0;
+    uint32_t low = 1, high = g_.Slots() + 1;  // the first empty entry is in [low, high]
+    while (low < high) {
+        const uint32_t middle = low + (high - low) / 2;
+        const uint8_t* key = EntryBytes(middle);
+        if (key[0] == ' ' && key[g_.keyWidth - 1] == ' ') high = middle;
+        else low = middle + 1;
+    }
+    return low - 1;
+}
+
+bool BtreePageView::SameEntriesFrom(uint32_t slot) const {
+    if (slot >= g_.Slots()) return true;
+    // Entry i against entry i + 1 for every i from slot on, in one pass.
+    return std::memcmp(EntryBytes(slot), EntryBytes(slot + 1),
+                       static_cast<std::size_t>(g_.Slots() - slot) * g_.EntrySize()) == 0;
+}
+
+bool BtreePageView::IsClearEntry(uint32_t slot) const {
+    const uint8_t* entry = EntryBytes(slot);
+    if (!IsBlankKey(entry)) return false;
+    for (uint32_t i = g_.keyWidth; i < g_.EntrySize(); ++i)
+        if (entry[i] != 0) return false;
+    return true;
+}
+
+// The last entry the insert can change is the one after the used ones:
+// when the entries from there to 2d are alike, moving them up one leaves
+// their bytes as they are, so only slot..used + 1 move. The count is only
+// a guess that the comparison confirms: whatever count it gives, entries
+// that compare alike from used + 1 on make the result that of the full move;
+// a page whose entries are not so moves and reports its whole tail.
+uint32_t BtreePage::MakeRoom(uint32_t slot) {
+    const uint32_t slots = Geometry().Slots();
+    const uint32_t used = GuessKeyCount();
+    uint32_t last = slots;
+    if (used + 1 < slots && SameEntriesFrom(used + 1)) last = std::max(slot, used + 1);
+    MoveEntries(slot, slot + 1, last - slot);
+    return last;
+}
+
+PageRange BtreePage::InsertEntry(uint32_t slot, const BtreeEntry& entry) {
+    const uint32_t last = MakeRoom(slot);
+    WriteEntry(slot, entry);
+    return Entries(slot, last);
+}
+
+PageRange BtreePage::InsertEntryBytes(uint32_t slot, const uint8_t* entry) {
+    const uint32_t last = MakeRoom(slot);
+    std::memcpy(EntryBytes(slot), entry, Geometry().EntrySize());
+    return Entries(slot, last);
+}
+
+// Entries from used + 1 on that are all cleared ones stay so when they move
+// down one and entry 2d is cleared: only slot..used change (the last of
+// them takes a cleared entry).
+PageRange BtreePage::RemoveEntry(uint32_t slot) {
+    const uint32_t slots = Geometry().Slots();
+    const uint32_t used = GuessKeyCount();
+    if (slot < slots && used < slots && SameEntriesFrom(used + 1) && IsClearEntry(slots)) {
+        const uint32_t last = std::max(slot, used);
+        MoveEntries(slot + 1, slot, last - slot + 1);
+        return Entries(slot, last);
+    }
+    MoveEntries(slot + 1, slot, slots - slot);
+    ClearEntry(slots);
+    return Entries(slot, slots);
+}
+
 // The used entries are in ascending order and all different, and the empty
 // ones follow them, so the entry the scan stops at is the first one not
 // below k: found by halving, an empty entry counting as above every key. A

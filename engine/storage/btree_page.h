@@ -4,6 +4,7 @@
 // declared here.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -126,6 +127,15 @@ public:
 
     // Used entries: the slots before the first empty one.
     uint32_t KeyCount() const;
+    // KeyCount as a guess for callers that confirm it: found by halving,
+    // with an entry taken as empty when its key begins and ends with a
+    // blank. Exact on a page whose empty entries follow the used ones and
+    // whose keys do not begin and end with blanks.
+    uint32_t GuessKeyCount() const;
+    // Entries `slot` to 2d are byte for byte alike (true from 2d on).
+    bool SameEntriesFrom(uint32_t slot) const;
+    // The slot holds exactly the bytes ClearEntry gives it.
+    bool IsClearEntry(uint32_t slot) const;
     // Entry 2d is used.
     bool IsFull() const { return g_.Slots() > 0 && !IsEmptyEntry(g_.Slots()); }
 
@@ -134,6 +144,13 @@ private:
 
     const uint8_t* bytes_;
     BtreeGeometry g_;
+};
+
+// The bytes of a page that an edit may have changed: `count` bytes from
+// `offset` into the page. Every other byte is as it was before the edit.
+struct PageRange {
+    uint32_t offset = 0;
+    uint32_t count = 0;
 };
 
 // A view over the bytes of one page that may change them.
@@ -167,9 +184,36 @@ public:
     // may overlap).
     void MoveEntries(uint32_t from, uint32_t to, uint32_t count);
 
+    // Entries slot..2d-1 move up one (entry 2d is lost) and the entry goes
+    // to slot; the bytes this changed. Empty entries that are alike are not
+    // moved over each other, which changes no byte.
+    PageRange InsertEntry(uint32_t slot, const BtreeEntry& entry);
+    // The same with the entry's e bytes as stored.
+    PageRange InsertEntryBytes(uint32_t slot, const uint8_t* entry);
+    // Entries slot+1..2d move down one and entry 2d is cleared; the bytes
+    // this changed, found as for InsertEntry.
+    PageRange RemoveEntry(uint32_t slot);
+    // The bytes of entries first to last.
+    PageRange Entries(uint32_t first, uint32_t last) const {
+        const uint32_t size = Geometry().EntrySize();
+        return {static_cast<uint32_t>(kBtreePageHeadSize + (first - 1) * size), (last - first + 1) * size};
+    }
+    // Every byte of the page.
+    PageRange Whole() const { return {0, Geometry().PageSize()}; }
+
 private:
+    // InsertEntry's move: the last entry it changed.
+    uint32_t MakeRoom(uint32_t slot);
+
     uint8_t* mutableBytes_;
 };
+
+// The smallest range that holds both.
+inline PageRange Cover(PageRange x, PageRange y) {
+    const uint32_t begin = std::min(x.offset, y.offset);
+    const uint32_t end = std::max(x.offset + x.count, y.offset + y.count);
+    return {begin, end - begin};
+}
 
 // The in-page search of one search key k: entries 1, 2, ... up to the first
 // empty one; an entry whose first |k| bytes equal k (k not empty) matches and
