@@ -276,6 +276,9 @@ private:
     // the PageStack), for the insert that follows it.
     PageSearchResult topSearch_;
     std::size_t topSearchElement_ = FoundPosition::kNone;
+    // The element and slot of the first page on the last descent's path
+    // (root first) that matched the key, for the delete that follows it.
+    FoundPosition firstMatch_;
 };
 
 bool BtreeOperation::ReadPage(int64_t position, uint8_t* bytes) {
@@ -389,6 +392,7 @@ void BtreeOperation::Settle(std::size_t element, uint32_t slot) {
 bool BtreeOperation::Search(std::string_view action, std::string_view key) {
     bt_.pageStack.Clear();
     bt_.foundPosition = {};
+    firstMatch_ = {};
     ClearResult();
     const bool keepsFirstMatch = action == "=" || action == ">=" || action == "<=";
     FoundPosition recorded;
@@ -404,6 +408,8 @@ bool BtreeOperation::Search(std::string_view action, std::string_view key) {
             Fail("Key was found but key position is zero");
             return false;
         }
+        if (last.match && firstMatch_.element == FoundPosition::kNone)
+            firstMatch_ = {bt_.pageStack.Size() - 1, last.position};
         if (keepsFirstMatch && last.match) {
             // An equal key further left may lie in the subtree before it.
             recorded = {bt_.pageStack.Size() - 1, last.position};
@@ -776,17 +782,11 @@ bool BtreeOperation::Remove(const std::string& key) {
     }
     const uint32_t d = g_.order;
 
-    std::size_t target = FoundPosition::kNone;
-    uint32_t targetSlot = 0;
-    for (std::size_t element = 0; element < stack.Size(); ++element) {
-        PageSearchResult found = SearchPage(StackPage(element), key);
-        if (found.match) {
-            target = element;
-            targetSlot = found.position;
-            break;
-        }
-    }
-    if (target == FoundPosition::kNone)
+    // The first page of the path that holds the key: the search has found
+    // it on its way down, and the path is unchanged since.
+    const std::size_t target = firstMatch_.element;
+    const uint32_t targetSlot = firstMatch_.slot;
+    if (target == FoundPosition::kNone || target >= stack.Size())
         return FailPrefixed("could not find target page in page stack");
 
     std::size_t check = target;  // the page that may have underflowed
@@ -1002,6 +1002,7 @@ void InnerPageCache::Validate(const PageCopiesStamp& stamp, PageStack& viewers) 
     if (valid_ && stamp_.Holds(*stamp.session, *stamp.file, stamp.changeCount)) return;
     if (!positions_.empty()) viewers.OwnViews();
     positions_.clear();
+    marks_ = {};
     next_ = 0;
     stamp_ = stamp;
     valid_ = true;
@@ -1011,11 +1012,36 @@ bool InnerPageCache::Current() const {
     return valid_ && stamp_.file->ChangeCount() == stamp_.changeCount;
 }
 
+std::size_t InnerPageCache::MarkBit(uint32_t position) {
+    // Page positions are evenly spaced; the multiplication spreads them over
+    // the bits.
+    return (position * 0x9E3779B1u) >> (32 - 8);
+}
+
+void InnerPageCache::Mark(uint32_t position) {
+    const std::size_t bit = MarkBit(position);
+    marks_[bit / 64] |= uint64_t{1} << (bit % 64);
+}
+
+void InnerPageCache::RemarkAll() {
+    marks_ = {};
+    for (uint32_t position : positions_) Mark(position);
+}
+
+std::size_t InnerPageCache::IndexOf(uint32_t position) const {
+    // Most positions asked for are leaves, which the cache never holds: the
+    // marks rule them out without a walk over every copy.
+    const std::size_t bit = MarkBit(position);
+    if ((marks_[bit / 64] & (uint64_t{1} << (bit % 64))) == 0) return positions_.size();
+    for (std::size_t i = 0; i < positions_.size(); ++i)
+        if (positions_[i] == position) return i;
+    return positions_.size();
+}
+
 const uint8_t* InnerPageCache::Find(uint32_t position) const {
     if (!Current()) return nullptr;
-    for (std::size_t i = 0; i < positions_.size(); ++i)
-        if (positions_[i] == position) return bytes_.data() + i * pageSize_;
-    return nullptr;
+    const std::size_t i = IndexOf(position);
+    return i < positions_.size() ? bytes_.data() + i * pageSize_ : nullptr;
 }
 
 void InnerPageCache::Keep(uint32_t position, const uint8_t* bytes, std::size_t pageSize,
@@ -1026,6 +1052,7 @@ void InnerPageCache::Keep(uint32_t position, const uint8_t* bytes, std::size_t p
     if (pageSize != pageSize_) {
         if (!positions_.empty()) viewers.OwnViews();
         positions_.clear();
+        marks_ = {};
         next_ = 0;
         pageSize_ = pageSize;
     }
@@ -1035,6 +1062,7 @@ void InnerPageCache::Keep(uint32_t position, const uint8_t* bytes, std::size_t p
         slot = next_;
         next_ = (next_ + 1) % capacity;
         positions_[slot] = position;
+        RemarkAll();
     } else {
         try {
             if (bytes_.size() < capacity * pageSize) {
@@ -1043,6 +1071,7 @@ void InnerPageCache::Keep(uint32_t position, const uint8_t* bytes, std::size_t p
                 bytes_.resize(capacity * pageSize);
             }
             positions_.push_back(position);
+            Mark(position);
         } catch (const std::bad_alloc&) {
             return;  // a copy less; the page is read when next needed
         }
@@ -1057,14 +1086,15 @@ void InnerPageCache::Wrote(uint32_t position, const uint8_t* page, std::size_t p
     const BtreePageView written(page, BtreeGeometry{});
     const bool inner = !written.IsLeaf() && !written.IsDeleted();
     if (pageSize == pageSize_) {
-        for (std::size_t i = 0; i < positions_.size(); ++i) {
-            if (positions_[i] != position) continue;
+        const std::size_t i = IndexOf(position);
+        if (i < positions_.size()) {
             viewers.OwnViews();
             if (inner) {
                 std::memcpy(bytes_.data() + i * pageSize_, page, pageSize_);
             } else {
                 // A page no longer inner: seldom (a merge); all copies go.
                 positions_.clear();
+                marks_ = {};
                 next_ = 0;
             }
             return;
@@ -1075,6 +1105,7 @@ void InnerPageCache::Wrote(uint32_t position, const uint8_t* page, std::size_t p
 
 void InnerPageCache::Release() {
     positions_ = {};
+    marks_ = {};
     bytes_ = {};
     next_ = 0;
     pageSize_ = 0;

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -189,11 +190,21 @@ public:
     void Release();
 
 private:
+    // The slot that holds the copy of the page at `position`, or the number
+    // of copies when none does.
+    std::size_t IndexOf(uint32_t position) const;
+    // One bit per group of positions, set for every position kept (and
+    // perhaps for some no longer kept): a clear bit means no copy.
+    static std::size_t MarkBit(uint32_t position);
+    void Mark(uint32_t position);
+    void RemarkAll();
+
     PageCopiesStamp stamp_;
     bool valid_ = false;
     std::size_t pageSize_ = 0;
     std::size_t next_ = 0;  // the slot the next copy takes once full
     std::vector<uint32_t> positions_;
+    std::array<uint64_t, 4> marks_{};
     std::vector<uint8_t> bytes_;
 };
 

@@ -176,8 +176,16 @@ void BtreePage::MoveEntries(uint32_t from, uint32_t to, uint32_t count) {
 }
 
 uint32_t BtreePageView::KeyCount() const {
+    if (g_.keyWidth == 0) return 0;  // every entry reads as empty
+    // A key that does not begin or does not end with a blank is used: only
+    // the others need the full look (as in IsEmptyEntry).
+    const uint32_t slots = g_.Slots();
+    const uint32_t size = g_.EntrySize();
+    const uint32_t last = g_.keyWidth - 1;
+    const uint8_t* key = bytes_ + kBtreePageHeadSize;
     uint32_t n = 0;
-    while (n < g_.Slots() && !IsEmptyEntry(n + 1)) ++n;
+    for (; n < slots; ++n, key += size)
+        if (key[0] == ' ' && key[last] == ' ' && IsBlankKey(key)) break;
     return n;
 }
 
@@ -257,21 +265,45 @@ PageRange BtreePage::RemoveEntry(uint32_t slot) {
 // key that begins with k is not below k, and it comes before every other key
 // that is not below k (one that differs from k in its first |k| bytes by a
 // greater byte), so that entry matches exactly when any entry does.
+//
+// Unsigned bytes in order compare as one big-endian number, so where the
+// stored key and k both have eight bytes a probe first compares those as two
+// integers: a greater head decides (an empty entry is not below k either),
+// a smaller one decides unless it is eight blanks (the entry may be empty),
+// and equal heads that are not blanks leave only the bytes after them.
 PageSearchResult SearchPage(const BtreePageView& page, std::string_view key) {
     PageSearchResult result;
     const auto* k = reinterpret_cast<const uint8_t*>(key.data());
+    const std::size_t n = key.size();
     const std::size_t w = page.Geometry().keyWidth;
     const uint32_t slots = page.Geometry().Slots();
+    auto below = [&](uint32_t slot) {
+        return !page.IsEmptyEntry(slot) && CompareKeys(page.EntryBytes(slot), w, k, n) < 0;
+    };
     uint32_t low = 1, high = slots + 1;  // the first entry not below k is in [low, high]
-    while (low < high) {
-        const uint32_t middle = low + (high - low) / 2;
-        if (!page.IsEmptyEntry(middle) && CompareKeys(page.EntryBytes(middle), w, k, key.size()) < 0)
-            low = middle + 1;
-        else
-            high = middle;
+    if (w >= 8 && n >= 8) {
+        constexpr uint64_t kBlankHead = 0x2020202020202020u;
+        const uint64_t head = LoadBigEndian64(k);
+        while (low < high) {
+            const uint32_t middle = low + (high - low) / 2;
+            const uint8_t* stored = page.EntryBytes(middle);
+            const uint64_t storedHead = LoadBigEndian64(stored);
+            bool isBelow;
+            if (storedHead > head) isBelow = false;
+            else if (storedHead == kBlankHead) isBelow = below(middle);
+            else if (storedHead < head) isBelow = true;
+            else isBelow = CompareKeys(stored + 8, w - 8, k + 8, n - 8) < 0;
+            if (isBelow) low = middle + 1;
+            else high = middle;
+        }
+    } else {
+        while (low < high) {
+            const uint32_t middle = low + (high - low) / 2;
+            if (below(middle)) low = middle + 1;
+            else high = middle;
+        }
     }
-    if (low <= slots && !key.empty() && !page.IsEmptyEntry(low) &&
-        BeginsWith(page.EntryBytes(low), w, k, key.size())) {
+    if (low <= slots && n > 0 && !page.IsEmptyEntry(low) && BeginsWith(page.EntryBytes(low), w, k, n)) {
         result.position = low;
         result.match = true;
     } else {
