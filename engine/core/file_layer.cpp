@@ -151,24 +151,25 @@ struct FileLayerState {
     std::vector<uint8_t> window;
     int64_t windowStart = 0;
     int64_t windowSize = 0;
-    // Blocks read once outside a sequential run: the second read caches them.
-    // A bit per block number modulo its size: a bit set by another block
-    // only makes a block cached on its first read, which changes nothing
-    // read. Cleared after as many marks as a quarter of its bits.
+    // Ranges read once outside a sequential run, by their start: the second
+    // read of one caches its blocks. A bit per position modulo its size: a
+    // bit set by another range only makes a range cached on its first read,
+    // which changes nothing read. Cleared after as many marks as a quarter
+    // of its bits.
     std::vector<uint64_t> touchedBits;
     std::size_t touchedCount = 0;
-    bool Touched(int64_t number) const {
+    bool Touched(int64_t position) const {
         if (touchedBits.empty()) return false;
-        const auto bit = static_cast<uint64_t>(number) % (touchedBits.size() * 64);
+        const auto bit = static_cast<uint64_t>(position) % (touchedBits.size() * 64);
         return touchedBits[bit / 64] >> (bit % 64) & 1;
     }
-    void Touch(int64_t number) {
+    void Touch(int64_t position) {
         if (touchedBits.empty()) touchedBits.assign(kTouchedWords, 0);
         if (touchedCount > kTouchedWords * 16) {
             std::fill(touchedBits.begin(), touchedBits.end(), 0);
             touchedCount = 0;
         }
-        const auto bit = static_cast<uint64_t>(number) % (touchedBits.size() * 64);
+        const auto bit = static_cast<uint64_t>(position) % (touchedBits.size() * 64);
         touchedBits[bit / 64] |= uint64_t{1} << (bit % 64);
         ++touchedCount;
     }
@@ -1161,18 +1162,17 @@ bool FileRecord::CachedRead(SessionRecord& session, int64_t position, uint8_t* b
         }
     }
     if (!sequential && size_ > kWindowFileSize) {
-        // A block of a file larger than half the cache read for the first
-        // time away from a sequential run is not kept (rows reached through
-        // an index are seldom read again): the range is read as it is, and
-        // remembered. Blocks of smaller files (indexes) are kept at once.
-        bool again = false, missing = false;
-        for (int64_t number = position / kBlockSize; number <= last; ++number)
-            if (!s.Peek(number)) {
-                missing = true;
-                again = again || s.Touched(number);
-            }
-        if (missing && !again && s.dirtyBlocks == 0) {
-            for (int64_t number = position / kBlockSize; number <= last; ++number) s.Touch(number);
+        // A range of a file larger than half the cache read for the first
+        // time away from a sequential run is read as it is, not into blocks
+        // (rows reached through an index are seldom read again, and their
+        // neighbours in the block no likelier than any other row), and its
+        // start is remembered: read again, it is read into blocks and kept.
+        // Blocks of smaller files (indexes) are kept at once.
+        bool missing = false;
+        for (int64_t number = position / kBlockSize; number <= last && !missing; ++number)
+            missing = !s.Peek(number);
+        if (missing && !s.Touched(position) && s.dirtyBlocks == 0) {
+            s.Touch(position);
             int64_t at = 0;
             uint32_t done = 0;
             platformPositionStale_ = false;
