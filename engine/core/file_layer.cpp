@@ -96,6 +96,32 @@ struct KeptDescriptor {
     uint64_t inode = 0;
 };
 
+// A list threaded through its elements' own two links (Before, After):
+// appending and removing allocate nothing.
+template <class T, T* T::*Before, T* T::*After>
+struct LinkedList {
+    T* first = nullptr;
+    T* last = nullptr;
+    std::size_t count = 0;
+
+    void Append(T& element) {
+        element.*Before = last;
+        element.*After = nullptr;
+        if (last) last->*After = &element;
+        else first = &element;
+        last = &element;
+        ++count;
+    }
+    void Remove(T& element) {
+        if (element.*Before) (element.*Before)->*After = element.*After;
+        else first = element.*After;
+        if (element.*After) (element.*After)->*Before = element.*Before;
+        else last = element.*Before;
+        element.*Before = element.*After = nullptr;
+        --count;
+    }
+};
+
 struct Block {
     std::unique_ptr<uint8_t[]> bytes;  // kBlockSize bytes
     int64_t size = 0;                  // what the file held there: up to kBlockSize
@@ -205,35 +231,15 @@ public:
     }
     // The cached blocks of all files, least recently used first, linked
     // through the blocks themselves: marking a block used moves two links.
-    struct UseOrder {
-        Block* oldest = nullptr;
-        Block* newest = nullptr;
-        std::size_t count = 0;
-    };
+    using UseOrder = LinkedList<Block, &Block::older, &Block::newer>;
     static UseOrder& BlockUse() {
         static UseOrder order;
         return order;
     }
-    static void LinkNewest(Block& block) {
-        UseOrder& order = BlockUse();
-        block.older = order.newest;
-        block.newer = nullptr;
-        if (order.newest) order.newest->newer = &block;
-        else order.oldest = &block;
-        order.newest = &block;
-        ++order.count;
-    }
-    static void Unlink(Block& block) {
-        UseOrder& order = BlockUse();
-        if (block.older) block.older->newer = block.newer;
-        else order.oldest = block.newer;
-        if (block.newer) block.newer->older = block.older;
-        else order.newest = block.older;
-        block.older = block.newer = nullptr;
-        --order.count;
-    }
+    static void LinkNewest(Block& block) { BlockUse().Append(block); }
+    static void Unlink(Block& block) { BlockUse().Remove(block); }
     static void MarkUsed(Block& block) {
-        if (BlockUse().newest == &block) return;
+        if (BlockUse().last == &block) return;
         Unlink(block);
         LinkNewest(block);
     }
@@ -385,11 +391,7 @@ public:
 
     // Paused records, least recently paused first, linked through the
     // records themselves: pausing and resuming allocate nothing.
-    struct PausedList {
-        FileRecord* first = nullptr;
-        FileRecord* last = nullptr;
-        std::size_t count = 0;
-    };
+    using PausedList = LinkedList<FileRecord, &FileRecord::pausedBefore_, &FileRecord::pausedAfter_>;
     static PausedList& PausedRecords() {
         static PausedList list;
         return list;
@@ -397,23 +399,11 @@ public:
 
     static void Paused(FileRecord& record) {
         PausedList& list = PausedRecords();
-        record.pausedBefore_ = list.last;
-        record.pausedAfter_ = nullptr;
-        if (list.last) list.last->pausedAfter_ = &record;
-        else list.first = &record;
-        list.last = &record;
-        if (++list.count > kPausedDescriptors) list.first->Close();
+        list.Append(record);
+        if (list.count > kPausedDescriptors) list.first->Close();
     }
 
-    static void Resumed(FileRecord& record) {
-        PausedList& list = PausedRecords();
-        if (record.pausedBefore_) record.pausedBefore_->pausedAfter_ = record.pausedAfter_;
-        else list.first = record.pausedAfter_;
-        if (record.pausedAfter_) record.pausedAfter_->pausedBefore_ = record.pausedBefore_;
-        else list.last = record.pausedBefore_;
-        record.pausedBefore_ = record.pausedAfter_ = nullptr;
-        --list.count;
-    }
+    static void Resumed(FileRecord& record) { PausedRecords().Remove(record); }
 
     // A kept descriptor of the file now at the record's host path, taken out
     // of the keeping; 0 when there is none. Kept descriptors of another file
@@ -538,8 +528,8 @@ public:
     static void MakeRoom() {
         std::size_t passed = 0;
         UseOrder& order = BlockUse();
-        while (BlockBytes() + kBlockSize > kBlockBudget && order.oldest && passed < order.count) {
-            Block* oldest = order.oldest;
+        while (BlockBytes() + kBlockSize > kBlockBudget && order.first && passed < order.count) {
+            Block* oldest = order.first;
             if (oldest->dirty) {
                 MarkUsed(*oldest);
                 ++passed;
