@@ -8,13 +8,11 @@
 #include <win/dos.h>
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/core/file_layer.h"
-#include "transaction_test_support.h"
+#include "file_model_support.h"
 
 namespace vn::engine::testing {
 namespace {
@@ -23,63 +21,14 @@ namespace {
 // walk over the file evicts blocks of it.
 constexpr std::size_t kLargeSize = 9 * 1024 * 1024 + 777;
 
-std::string Pattern(std::size_t size, char salt) {
-    std::string bytes(size, ' ');
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>('A' + (i / 89 + i / 4096 + static_cast<std::size_t>(salt)) % 26);
-    return bytes;
-}
+std::string Pattern(std::size_t size, char salt) { return PatternBytes(size, salt, 89); }
 
-// A small deterministic generator (the same walk on every run).
-class Walk {
-public:
-    uint64_t Next() {
-        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
-        return state_ >> 33;
-    }
-    int64_t Below(int64_t n) { return static_cast<int64_t>(Next() % static_cast<uint64_t>(n)); }
-
-private:
-    uint64_t state_ = 12345;
-};
-
-class FileLayerMemoTest : public TransactionTest {
+class FileLayerMemoTest : public FileModelTest {
 protected:
     void SetUp() override {
-        TransactionTest::SetUp();
+        FileModelTest::SetUp();
         model_ = Pattern(kLargeSize, 0);
         path_ = MakeFile("large.dat", model_);
-    }
-
-    FileRecordPtr OpenRecord() {
-        FileRecordPtr file = MakeFileRecord(S(), path_);
-        EXPECT_TRUE(file->Open());
-        return file;
-    }
-
-    // What a plain read of the model gives: blanks past its end.
-    std::string Expected(int64_t position, uint32_t count) const {
-        std::string bytes(count, ' ');
-        const auto size = static_cast<int64_t>(model_.size());
-        if (position < size) {
-            const auto n = static_cast<std::size_t>(std::min<int64_t>(count, size - position));
-            bytes.replace(0, n, model_, static_cast<std::size_t>(position), n);
-        }
-        return bytes;
-    }
-
-    // Reads into a buffer that holds something else first.
-    std::string Read(FileRecord& file, int64_t position, uint32_t count) {
-        std::string bytes(count, '\x7f');
-        EXPECT_TRUE(file.ReadAt(S(), position, bytes.data(), count)) << TakeErrors();
-        return bytes;
-    }
-
-    void Write(FileRecord& file, int64_t position, const std::string& bytes) {
-        ASSERT_TRUE(file.WriteAt(S(), position, bytes.data(), static_cast<uint32_t>(bytes.size())))
-            << TakeErrors();
-        if (model_.size() < position + bytes.size()) model_.resize(position + bytes.size(), ' ');
-        model_.replace(static_cast<std::size_t>(position), bytes.size(), bytes);
     }
 
     // Rewrites the whole file through a record just created (truncated).
@@ -89,11 +38,6 @@ protected:
         const std::string bytes = Pattern(kLargeSize, salt);
         for (std::size_t at = 0; at < bytes.size(); at += 60000)
             Write(file, static_cast<int64_t>(at), bytes.substr(at, 60000));
-    }
-
-    std::string OnDisk() const {
-        std::ifstream in(path_, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
     // Scattered reads, each range read twice (the second read keeps its
@@ -107,15 +51,12 @@ protected:
                     << "read " << i << " at " << position << " of " << count;
         }
     }
-
-    std::string model_;
-    std::string path_;
 };
 
 TEST_F(FileLayerMemoTest, ReadsAfterEveryKindOfChangeGiveThePlainBytes) {
     FileRecordPtr reader = OpenRecord();
     FileRecordPtr writer = OpenRecord();
-    Walk walk;
+    Walk walk(12345);
     for (int round = 0; round < 4; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         ScatteredReads(*reader, walk, 1500);

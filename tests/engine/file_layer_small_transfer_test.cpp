@@ -9,13 +9,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "engine/core/file_layer.h"
 #include "engine/query/pending_writes.h"
-#include "transaction_test_support.h"
+#include "file_model_support.h"
 
 namespace vn::engine::testing {
 namespace {
@@ -25,64 +23,11 @@ constexpr std::size_t kWindowedSize = 5 * 1024 * 1024 + 313;
 // Large enough to be cached whole (an index-sized file).
 constexpr std::size_t kIndexSize = 700 * 1024 + 59;
 
-std::string Pattern(std::size_t size, char salt) {
-    std::string bytes(size, ' ');
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>('A' + (i / 7 + i / 4096 + static_cast<std::size_t>(salt)) % 26);
-    return bytes;
-}
-
-class Walk {
-public:
-    uint64_t Next() {
-        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
-        return state_ >> 33;
-    }
-    int64_t Below(int64_t n) { return static_cast<int64_t>(Next() % static_cast<uint64_t>(n)); }
-
-private:
-    uint64_t state_ = 987654321;
-};
-
-class FileLayerSmallTransferTest : public TransactionTest {
+class FileLayerSmallTransferTest : public FileModelTest {
 protected:
     void UseFile(std::size_t size) {
-        model_ = Pattern(size, static_cast<char>(size % 26));
+        model_ = PatternBytes(size, static_cast<char>(size % 26), 7);
         path_ = MakeFile("small" + std::to_string(size) + ".dat", model_);
-    }
-
-    FileRecordPtr OpenRecord() {
-        FileRecordPtr file = MakeFileRecord(S(), path_);
-        EXPECT_TRUE(file->Open());
-        return file;
-    }
-
-    std::string Expected(int64_t position, uint32_t count) const {
-        std::string bytes(count, ' ');
-        const auto size = static_cast<int64_t>(model_.size());
-        if (position < size) {
-            const auto n = static_cast<std::size_t>(std::min<int64_t>(count, size - position));
-            bytes.replace(0, n, model_, static_cast<std::size_t>(position), n);
-        }
-        return bytes;
-    }
-
-    std::string Read(FileRecord& file, int64_t position, uint32_t count) {
-        std::string bytes(count, '\x7f');
-        EXPECT_TRUE(file.ReadAt(S(), position, bytes.data(), count)) << TakeErrors();
-        return bytes;
-    }
-
-    void Write(FileRecord& file, int64_t position, const std::string& bytes) {
-        ASSERT_TRUE(file.WriteAt(S(), position, bytes.data(), static_cast<uint32_t>(bytes.size())))
-            << TakeErrors();
-        if (model_.size() < position + bytes.size()) model_.resize(position + bytes.size(), ' ');
-        model_.replace(static_cast<std::size_t>(position), bytes.size(), bytes);
-    }
-
-    std::string OnDisk() const {
-        std::ifstream in(path_, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
     // A position near a block boundary, the end of the file or anywhere.
@@ -112,16 +57,13 @@ protected:
             ASSERT_EQ(Read(file, position, width), Expected(position, width)) << "row " << i << " at " << position;
         }
     }
-
-    std::string model_;
-    std::string path_;
 };
 
 TEST_F(FileLayerSmallTransferTest, ShortReadsAndWritesOfAnIndexSizedFile) {
     UseFile(kIndexSize);
     FileRecordPtr reader = OpenRecord();
     FileRecordPtr writer = OpenRecord();
-    Walk walk;
+    Walk walk(987654321);
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         ShortReads(*reader, walk, 800);
@@ -147,7 +89,7 @@ TEST_F(FileLayerSmallTransferTest, ScansThroughTheWindowSeeEveryWrite) {
     UseFile(kWindowedSize);
     FileRecordPtr reader = OpenRecord();
     FileRecordPtr writer = OpenRecord();
-    Walk walk;
+    Walk walk(987654321);
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         const auto width = static_cast<uint32_t>(1 + walk.Below(700));
@@ -187,7 +129,7 @@ TEST_F(FileLayerSmallTransferTest, SizeInATransactionFollowsEveryWrite) {
     SessionRecord& otherSession = Session(other);
     FileRecordPtr otherRecord = MakeFileRecord(otherSession, path_);
     ASSERT_TRUE(otherRecord->Open());
-    Walk walk;
+    Walk walk(987654321);
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         ASSERT_EQ(DB_BEGINWORK(user()), 1);

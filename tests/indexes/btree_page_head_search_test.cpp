@@ -13,21 +13,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/storage/btree_page.h"
+#include "indexes/page_scan_support.h"
 
 namespace vn::engine {
 namespace {
-
-PageSearchResult ScanPage(const BtreePageView& page, std::string_view key) {
-    PageSearchResult result;
-    for (uint32_t slot = 1; slot <= page.Geometry().Slots(); ++slot) {
-        if (page.IsEmptyEntry(slot)) break;
-        const std::string_view stored = page.KeyBytes(slot);
-        if (!key.empty() && stored.starts_with(key)) return {slot, true};
-        if (stored.compare(key) >= 0) break;
-        result.position = slot;
-    }
-    return result;
-}
 
 uint32_t ScanKeyCount(const BtreePageView& page) {
     uint32_t n = 0;

@@ -10,24 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/storage/btree_page.h"
+#include "indexes/page_scan_support.h"
 
 namespace vn::engine {
 namespace {
-
-// The scan: entries 1, 2, ... up to the first empty one; an entry that
-// begins with a non-empty key matches and stops; otherwise the position
-// moves on over every stored key below the search key.
-PageSearchResult ScanPage(const BtreePage& page, std::string_view key) {
-    PageSearchResult result;
-    for (uint32_t slot = 1; slot <= page.Geometry().Slots(); ++slot) {
-        if (page.IsEmptyEntry(slot)) break;
-        const std::string_view stored = page.KeyBytes(slot);
-        if (!key.empty() && stored.starts_with(key)) return {slot, true};
-        if (stored.compare(key) >= 0) break;
-        result.position = slot;
-    }
-    return result;
-}
 
 std::string RandomText(std::mt19937& random, std::size_t length) {
     static const char kBytes[] = {' ', 'A', 'B', 'C', '\x7F', '\xFF'};
