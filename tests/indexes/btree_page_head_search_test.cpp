@@ -37,17 +37,6 @@ std::string RandomKey(std::mt19937& random, std::size_t width) {
     return key;
 }
 
-void Fill(BtreePage& page, const std::set<std::string>& keys) {
-    page.FillEmpty();
-    uint32_t slot = 1;
-    for (const std::string& key : keys) {
-        BtreeEntry entry;
-        entry.key = key;
-        entry.rowRefs = {slot};
-        page.WriteEntry(slot++, entry);
-    }
-}
-
 TEST(BtreePageHeadSearch, HeadComparisonAgreesWithTheScan) {
     std::mt19937 random(4711);
     for (uint32_t width : {8u, 9u, 12u, 16u, 24u}) {
@@ -61,7 +50,7 @@ TEST(BtreePageHeadSearch, HeadComparisonAgreesWithTheScan) {
                 std::string key = RandomKey(random, width);
                 if (key.find_first_not_of(' ') != std::string::npos) keys.insert(key);
             }
-            Fill(page, keys);
+            FillPage(page, keys);
             std::vector<std::string> searches;
             for (const std::string& key : keys) {
                 searches.push_back(key);

@@ -1,7 +1,9 @@
 // The entry-by-entry scan that SearchPage's halving stands for, for tests
-// that hold the halving to it.
+// that hold the halving to it, and the pages they search.
 #pragma once
 
+#include <set>
+#include <string>
 #include <string_view>
 
 #include "engine/storage/btree_page.h"
@@ -21,6 +23,19 @@ inline PageSearchResult ScanPage(const BtreePageView& page, std::string_view key
         result.position = slot;
     }
     return result;
+}
+
+// The page holding the keys in ascending order from entry 1 (each with its
+// slot number as row reference), every other entry empty.
+inline void FillPage(BtreePage& page, const std::set<std::string>& keys) {
+    page.FillEmpty();
+    uint32_t slot = 1;
+    for (const std::string& key : keys) {
+        BtreeEntry entry;
+        entry.key = key;
+        entry.rowRefs = {slot};
+        page.WriteEntry(slot++, entry);
+    }
 }
 
 }  // namespace vn::engine

@@ -35,14 +35,7 @@ TEST(BtreePageSearch, HalvingAgreesWithTheScan) {
             std::string key = RandomText(random, geometry.keyWidth);
             if (key.find_first_not_of(' ') != std::string::npos) keys.insert(key);
         }
-        page.FillEmpty();
-        uint32_t slot = 1;
-        for (const std::string& key : keys) {
-            BtreeEntry entry;
-            entry.key = key;
-            entry.rowRefs = {slot};
-            page.WriteEntry(slot++, entry);
-        }
+        FillPage(page, keys);
         std::vector<std::string> searches(keys.begin(), keys.end());
         for (const std::string& key : keys) {
             searches.push_back(key.substr(0, 2));
