@@ -35,15 +35,18 @@ constexpr int64_t kReadAheadBlocks = 16;
 // Bytes of cached blocks for all files together.
 constexpr uint64_t kBlockBudget = 8u << 20;
 // Files larger than this are scanned through a window of this many bytes.
-constexpr int64_t kWindowFileSize = kBlockBudget / 2;
+constexpr int64_t kWindowFileSize = 4 << 20;
 constexpr int64_t kWindowBytes = kReadAheadBlocks * kBlockSize;
 // Words of the bitmap of blocks read once (2 048 words: 131 072 bits).
 constexpr std::size_t kTouchedWords = 2048;
 // Descriptors kept aside for reuse, for all files together.
 constexpr std::size_t kKeptDescriptors = 32;
 // Bytes of held writes (write-behind) for all files together: past this the
-// held blocks are written out.
-constexpr uint64_t kHeldBudget = 4u << 20;
+// held blocks are written out. Held blocks stay cached until then, beyond the
+// cache's own budget: an import rewrites its index pages at random, and each
+// write-out while the indexes are larger than what is held writes most of
+// their pages again.
+constexpr uint64_t kHeldBudget = 12u << 20;
 // Larger writes are not held (they are few and gain nothing).
 constexpr uint32_t kHeldWriteLimit = 64 * 1024;
 // Descriptors held by paused records, for all files together.
@@ -978,7 +981,8 @@ bool FileRecord::RawWrite(SessionRecord& session, int64_t position, const void* 
         AppendError(session, "File not open.");
         return false;
     }
-    if (TryHold(session, position == -1 ? platformPosition_ : position, bytes, count)) return HeldWithinBudget(session);
+    if (TryHold(session, position == -1 ? platformPosition_ : position, bytes, count, true))
+        return HeldWithinBudget(session);
     if (!WriteOutHeld(session)) return false;
     if (!SettleEndedJournals()) {
         AppendError(session, "File write error.");
@@ -1019,11 +1023,13 @@ bool FileRecord::RawWrite(SessionRecord& session, int64_t position, const void* 
     return true;
 }
 
-bool FileRecord::TryHold(SessionRecord& session, int64_t position, const void* bytes, uint32_t count) {
-    if (!FileRecordRegistry::Holding(session) || size_ < kCachedFileSize || hostPath_.empty()) return false;
+bool FileRecord::TryHold(SessionRecord& session, int64_t position, const void* bytes, uint32_t count,
+                         bool anySize) {
+    if (!FileRecordRegistry::Holding(session) || (!anySize && size_ < kCachedFileSize) || hostPath_.empty())
+        return false;
     if (!reusable_) {
-        // Opened while small: the path is looked at once now that the file is
-        // large (the same size says it names the file this record writes).
+        // Opened while small: the path is looked at once, at the first write
+        // held (the same size says it names the file this record writes).
         if (state_->dirtyBlocks > 0) return false;
         struct stat st{};
         if (!FileRecordRegistry::StatHost(*this, st) || st.st_size != size_) return false;
@@ -1277,7 +1283,9 @@ bool FileRecord::ReadAt(SessionRecord& session, int64_t position, void* buffer, 
         }
         return true;
     }
-    const bool cached = IsOpen() && position >= 0 && size_ >= kCachedFileSize && !hostPath_.empty();
+    // A small file is read through the cache while it has held writes.
+    const bool cached = IsOpen() && position >= 0 && (size_ >= kCachedFileSize || state_->dirtyBlocks > 0) &&
+                        !hostPath_.empty();
     // A cached read fills the whole buffer itself (blanks past the end of
     // the file); everything else starts from blanks.
     if (!cached || position >= size_) std::memset(buffer, ' ', count);
@@ -1330,7 +1338,7 @@ bool FileRecord::CheckedWrite(SessionRecord& session, const void* bytes, uint32_
         AppendError(session, "Error " + RightAligned(DOSERR_INVALID_HANDLE, 9) + " writing to file.");
         return false;
     }
-    if (TryHold(session, platformPosition_, bytes, count)) return HeldWithinBudget(session);
+    if (TryHold(session, platformPosition_, bytes, count, false)) return HeldWithinBudget(session);
     if (!WriteOutHeld(session)) return false;
     if (!SettleEndedJournals()) {
         AppendError(session, "Error " + RightAligned(DOSERR_WRITE_FAULT, 9) + " writing to file.");

@@ -134,9 +134,12 @@ private:
                     bool inTransaction);
     bool WindowRead(int64_t position, uint8_t* buffer, uint32_t count);
     // Write-behind: holds the write when the session's scope is open and the
-    // file is large (false when it is not held); writes out held writes past
-    // the bound, or the file's held writes before a plain transfer.
-    bool TryHold(SessionRecord& session, int64_t position, const void* bytes, uint32_t count);
+    // file is large, or is any size for a positioned write (`anySize`: the
+    // pages and rows of a table's files, which grow from nothing in an
+    // import); false when it is not held. Writes out held writes past the
+    // bound, or the file's held writes before a plain transfer.
+    bool TryHold(SessionRecord& session, int64_t position, const void* bytes, uint32_t count,
+                 bool anySize);
     bool HeldWithinBudget(SessionRecord& session);
     bool WriteOutHeld(SessionRecord& session);
     // Puts the platform's position of the descriptor where plain transfers

@@ -160,8 +160,8 @@ TEST_F(WriteBehindTest, HeldBytesPastTheBoundReachTheDiskBeforeTheEnd) {
     WriteBehind scope(S());
     const std::string block = Pattern(4096, 3);
     int64_t end = static_cast<int64_t>(old_.size());
-    // 6 MB of appends: more than the layer holds at once.
-    for (int i = 0; i < 1536; ++i, end += 4096)
+    // 16 MB of appends: more than the layer holds at once.
+    for (int i = 0; i < 4096; ++i, end += 4096)
         ASSERT_TRUE(writer->WriteAt(S(), end, block.data(), 4096));
     EXPECT_GT(ReadHostFile(path_).size(), old_.size() + (2u << 20));
     EXPECT_TRUE(scope.Finish());
@@ -188,7 +188,9 @@ TEST_F(WriteBehindTest, AWriteThatFailsWhenWrittenOutFailsTheScope) {
     EXPECT_NE(TakeErrors().find("File write error."), std::string::npos);
 }
 
-TEST_F(WriteBehindTest, OnlyTheScopesSessionAndLargeFilesAreHeld) {
+// Only the scope's session is held; a small file only for positioned
+// writes (its pages and rows), not for whole-buffer transfers (headers).
+TEST_F(WriteBehindTest, OnlyTheScopesSessionIsHeldAndSmallFilesOnlyForPositionedWrites) {
     const std::string small = MakeFile("small.dat", "0123456789");
     FileRecordPtr smallFile = MakeFileRecord(S(), small);
     ASSERT_TRUE(smallFile->Open());
@@ -198,9 +200,17 @@ TEST_F(WriteBehindTest, OnlyTheScopesSessionAndLargeFilesAreHeld) {
     WriteBehind scope(S());
     ASSERT_TRUE(smallFile->WriteAt(S(), 0, "AB", 2));
     ASSERT_TRUE(big->WriteAt(Session(other), 0, "CD", 2));
-    EXPECT_EQ(ReadHostFile(small), "AB23456789");
+    EXPECT_EQ(ReadHostFile(small), "0123456789");
     EXPECT_EQ(ReadHostFile(path_).substr(0, 2), "CD");
+    char seen[10] = {};
+    ASSERT_TRUE(smallFile->ReadAt(S(), 0, seen, 10));
+    EXPECT_EQ(std::string(seen, 10), "AB23456789");
+    // A whole-buffer transfer writes the held bytes out before its own.
+    ASSERT_TRUE(smallFile->Seek(4));
+    ASSERT_TRUE(smallFile->CheckedWrite(S(), "EF", 2));
+    EXPECT_EQ(ReadHostFile(small), "AB23EF6789");
     EXPECT_TRUE(scope.Finish());
+    EXPECT_EQ(ReadHostFile(small), "AB23EF6789");
 }
 
 }  // namespace
@@ -209,8 +219,10 @@ TEST_F(WriteBehindTest, OnlyTheScopesSessionAndLargeFilesAreHeld) {
 namespace vn::engine::testing {
 namespace {
 
-// A file opened while small is held from the moment it is large.
-TEST_F(WriteBehindTest, AFileOpenedSmallIsHeldOnceItIsLarge) {
+// A file opened small (an index an import starts) is held from its first
+// positioned write, and reads as written while it grows past the size of
+// files the cache always serves.
+TEST_F(WriteBehindTest, AFileOpenedSmallIsHeldAsItGrows) {
     path_ = MakeFile("grows.dat", "header");
     FileRecordPtr writer = OpenRecord();
     std::string model = "header";
@@ -219,9 +231,13 @@ TEST_F(WriteBehindTest, AFileOpenedSmallIsHeldOnceItIsLarge) {
     while (model.size() < static_cast<std::size_t>(kCachedFileSize) + 20000) {
         ASSERT_TRUE(writer->WriteAt(S(), static_cast<int64_t>(model.size()), row.data(), 1000));
         model += row;
+        if (model.size() % 50000 < 1000) {
+            std::string back(model.size(), '\0');
+            ASSERT_TRUE(writer->ReadAt(S(), 0, back.data(), static_cast<uint32_t>(back.size())));
+            ASSERT_EQ(back, model);
+        }
     }
-    EXPECT_LT(ReadHostFile(path_).size(), model.size()) << "the last rows are held";
-    EXPECT_GE(ReadHostFile(path_).size(), static_cast<std::size_t>(kCachedFileSize));
+    EXPECT_EQ(ReadHostFile(path_), "header") << "every row is held";
     EXPECT_TRUE(scope.Finish());
     EXPECT_EQ(ReadHostFile(path_), model);
 }
