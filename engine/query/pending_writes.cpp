@@ -22,6 +22,15 @@ int64_t EndOf(const ExtentMap::Map::const_iterator& it) {
 
 }  // namespace
 
+bool ExtentBytes::Reserve(std::size_t size) {
+    if (size <= capacity_) return true;
+    void* grown = std::realloc(data_, size);
+    if (!grown) return false;
+    data_ = static_cast<uint8_t*>(grown);
+    capacity_ = size;
+    return true;
+}
+
 void SetPendingWriteLimit(uint64_t bytes) { g_limit = bytes == 0 ? kUnlimited : bytes; }
 
 // The write [position, end) meets:
@@ -81,27 +90,28 @@ bool ExtentMap::Write(int64_t position, const uint8_t* bytes, uint32_t count, ui
     if (growth > budget) return false;
 
     // Allocation.
+    if (newSize > std::numeric_limits<std::size_t>::max() / 2) return false;
     Map::node_type node;
     Bytes* target = nullptr;
     try {
         if (base != extents_.end()) {
             Bytes& b = base->second;
-            if (newSize > b.capacity()) b.reserve(std::max<uint64_t>(newSize, b.capacity() * 2));
+            if (newSize > b.capacity() && !b.Reserve(std::max<std::size_t>(newSize, b.capacity() * 2)))
+                return false;
             target = &b;
         } else {
             Map one;
-            auto it = one.emplace(position, Bytes(newSize)).first;
+            auto it = one.emplace(position, Bytes()).first;
+            if (!it->second.Reserve(newSize)) return false;
             node = one.extract(it);
             target = &node.mapped();
         }
     } catch (const std::bad_alloc&) {
         return false;
-    } catch (const std::length_error&) {
-        return false;
     }
 
     // Mutation: nothing below allocates.
-    target->resize(newSize);
+    target->SetSize(newSize);
     uint8_t* out = target->data();
     for (auto it = next; it != last; ++it) {
         if (it == keptTail) continue;

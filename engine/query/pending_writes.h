@@ -16,20 +16,65 @@
 #pragma once
 
 #include <array>
+#include <cstdlib>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace vn::engine {
 
+// The bytes of one extent. It grows by realloc, so that a large extent
+// (a bulk load's data file) moves by remapping rather than by copying, and
+// its new bytes are not cleared first: the map writes every byte it adds
+// before anything reads it.
+class ExtentBytes {
+public:
+    ExtentBytes() = default;
+    ExtentBytes(ExtentBytes&& other) noexcept
+        : data_(std::exchange(other.data_, nullptr)),
+          size_(std::exchange(other.size_, 0)),
+          capacity_(std::exchange(other.capacity_, 0)) {}
+    ExtentBytes& operator=(ExtentBytes&& other) noexcept {
+        std::swap(data_, other.data_);
+        std::swap(size_, other.size_);
+        std::swap(capacity_, other.capacity_);
+        return *this;
+    }
+    ExtentBytes(const ExtentBytes&) = delete;
+    ExtentBytes& operator=(const ExtentBytes&) = delete;
+    ~ExtentBytes() { std::free(data_); }
+
+    uint8_t* data() { return data_; }
+    const uint8_t* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    std::size_t capacity() const { return capacity_; }
+    bool empty() const { return size_ == 0; }
+    uint8_t operator[](std::size_t i) const { return data_[i]; }
+    const uint8_t* begin() const { return data_; }
+    const uint8_t* end() const { return data_ + size_; }
+
+    // Room for at least `size` bytes; false (nothing changed) when memory
+    // runs out.
+    bool Reserve(std::size_t size);
+    // Sets the size, at most the capacity; added bytes are undefined until
+    // written.
+    void SetSize(std::size_t size) { size_ = size; }
+
+private:
+    uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
 // The pending bytes of one file.
 class ExtentMap {
 public:
-    using Bytes = std::vector<uint8_t>;
+    using Bytes = ExtentBytes;
     // start position -> bytes from there; extents never overlap.
     using Map = std::map<int64_t, Bytes>;
 
