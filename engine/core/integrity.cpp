@@ -196,12 +196,16 @@ bool ChangeKey(SessionRecord& session, OpenTable& table, const IndexDef& index,
 bool AddKeysOf(SessionRecord& session, OpenTable& table, const IndexDef& index, bool afterCheck,
                const TableDef* def) {
     BaseTableObject* base = table.LeftmostBase();
-    std::string key;
+    // The key's storage is kept from one add to the next.
+    thread_local std::string kept;
+    std::string key = std::move(kept);
     if (!base || !base->MakeKey(session, index, key)) {
         AppendError(session, "Error adding keys.");
         return false;
     }
-    return ChangeKey(session, table, index, key, KeyChange::Add, afterCheck, def);
+    const bool ok = ChangeKey(session, table, index, key, KeyChange::Add, afterCheck, def);
+    kept = std::move(key);
+    return ok;
 }
 
 }  // namespace

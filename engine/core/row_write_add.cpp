@@ -15,6 +15,7 @@
 #include <charconv>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/date.h"
@@ -184,6 +185,12 @@ void RestoreCursor(SessionRecord& session, BaseTableObject& base, RowRef before,
 
 namespace {
 
+// What AddRowWith works in, kept from one add to the next.
+struct AddScratch {
+    SetPairList pairs;
+    AddWork work;
+};
+
 // Steps 2 (after the parse) to 9.
 bool AddRowPairs(SessionRecord& session, OpenTable& table, TableDef& def, BaseTableObject& base,
                  const SetPairList& pairs, bool checks, bool indexes, WriteState& state,
@@ -318,11 +325,15 @@ bool AddRowWith(SessionRecord& session, OpenTable& table, std::string_view value
         return false;
     }
     if (!AddSource(session, table, *def, base)) return false;
-    SetPairList pairs;
-    if (!ParseValuesExpression(session, table, def->name, values, ValuesForm::Add, pairs))
-        return false;
-    AddWork work;
-    return AddRowPairs(session, table, *def, *base, pairs, checks, indexes, state, work);
+    // The lists of the last add are taken over with their storage, so that a
+    // run of adds allocates nothing for them (an add made while this one
+    // runs starts from empty lists).
+    thread_local AddScratch kept;
+    AddScratch scratch = std::move(kept);
+    const bool ok = ParseValuesExpression(session, table, def->name, values, ValuesForm::Add, scratch.pairs) &&
+                    AddRowPairs(session, table, *def, *base, scratch.pairs, checks, indexes, state, scratch.work);
+    kept = std::move(scratch);
+    return ok;
 }
 
 bool AddRowStored(SessionRecord& session, OpenTable& table, const std::vector<StoredValue>& values,
