@@ -232,17 +232,21 @@ public:
         static auto* states = new std::unordered_map<std::string, FileLayerState>();
         return *states;  // used until exit
     }
-    // The cached blocks of all files, least recently used first, linked
-    // through the blocks themselves: marking a block used moves two links.
+    // The clean cached blocks of all files, least recently used first,
+    // linked through the blocks themselves: marking a block used moves two
+    // links. A dirty block, which cannot be dropped, leaves the order until
+    // it is written out, so that making room never walks past it.
     using UseOrder = LinkedList<Block, &Block::older, &Block::newer>;
     static UseOrder& BlockUse() {
         static UseOrder order;
         return order;
     }
     static void LinkNewest(Block& block) { BlockUse().Append(block); }
-    static void Unlink(Block& block) { BlockUse().Remove(block); }
+    static void Unlink(Block& block) {
+        if (!block.dirty) BlockUse().Remove(block);
+    }
     static void MarkUsed(Block& block) {
-        if (BlockUse().last == &block) return;
+        if (block.dirty || BlockUse().last == &block) return;
         Unlink(block);
         LinkNewest(block);
     }
@@ -529,15 +533,9 @@ public:
     // Makes room for one more block, dropping the least recently used clean
     // one (dirty blocks stay until they are written out).
     static void MakeRoom() {
-        std::size_t passed = 0;
         UseOrder& order = BlockUse();
-        while (BlockBytes() + kBlockSize > kBlockBudget && order.first && passed < order.count) {
+        while (BlockBytes() + kBlockSize > kBlockBudget && order.first) {
             Block* oldest = order.first;
-            if (oldest->dirty) {
-                MarkUsed(*oldest);
-                ++passed;
-                continue;
-            }
             FileLayerState& s = *oldest->state;
             DropBlock(s, s.blocks.find(oldest->number));
             Forget(s);
@@ -604,6 +602,7 @@ public:
 
     static void MarkDirty(FileLayerState& s, Block& block) {
         if (block.dirty) return;
+        Unlink(block);
         block.dirty = true;
         ++s.dirtyBlocks;
         HeldBytes() += kBlockSize;
@@ -713,6 +712,7 @@ public:
                 Block& b = s.blocks.find(numbers[j])->second;
                 run.insert(run.end(), b.bytes.get(), b.bytes.get() + b.size);
                 b.dirty = false;
+                LinkNewest(b);
                 --s.dirtyBlocks;
                 HeldBytes() -= kBlockSize;
                 ++j;
