@@ -105,6 +105,24 @@ bool RebuildIndexFile(SessionRecord& session, TableDef& table, IndexDef& index,
     return BuildBtreeFromKeys(session, *file.get(), btree, keys);
 }
 
+bool WriteIndexFileFromKeys(SessionRecord& session, IndexDef& index, const std::string& path,
+                            std::vector<BulkKey>& keys) {
+    if (!index.btree) {
+        AppendError(session, "Missing Btree instance.");
+        return false;
+    }
+    Btree& btree = *index.btree;
+    const uint16_t rowRefs = btree.header.rowRefCount > 0 ? btree.header.rowRefCount : 1;
+    if (!CreateBtreeFile(session, path, btree, rowRefs, kIndexTag, btree.header.order)) return false;
+    OpenIndexFile file(session, MakeFileRecord(session, path));
+    if (!file.get()) return false;
+    if (!file.get()->Open()) {
+        AppendError(session, "Btree file not found.");
+        return false;
+    }
+    return BuildBtreeFromKeys(session, *file.get(), btree, keys);
+}
+
 bool CheckAndRebuildIndexes(SessionRecord& session, CatalogRecord& catalog, TableDef& table) {
     for (const auto& owned : table.indexes) {
         IndexDef& index = *owned;

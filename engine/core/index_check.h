@@ -13,6 +13,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "engine/storage/btree_bulk.h"
 
 namespace vn::engine {
 
@@ -33,5 +36,12 @@ bool IndexAttached(const IndexDef& index);
 // then be half written (the caller deletes it).
 bool RebuildIndexFile(SessionRecord& session, TableDef& table, IndexDef& index,
                       const std::string& path);
+
+// Creates the index file at `path` afresh, with the order and row-reference
+// count its tree has now, and fills it with `keys` (BuildBtreeFromKeys, which
+// consumes them). False after the messages; the file may then be half
+// written.
+bool WriteIndexFileFromKeys(SessionRecord& session, IndexDef& index, const std::string& path,
+                            std::vector<BulkKey>& keys);
 
 }  // namespace vn::engine

@@ -31,6 +31,7 @@
 
 #include <vn/vnrdbms.h>
 
+#include "engine/core/deferred_keys.h"
 #include "engine/core/file_layer.h"
 #include "engine/core/key_defs.h"
 #include "engine/core/table_file.h"
@@ -317,18 +318,29 @@ public:
     };
 
     explicit RowAdder(OpenTable& table);
+    // Writes the keys a run left held back (its messages go to the run's
+    // session).
+    ~RowAdder();
     RowAdder(const RowAdder&) = delete;
     RowAdder& operator=(const RowAdder&) = delete;
 
     // One row, with checks and index maintenance; an empty list is refused
-    // as an empty values expression is. False after the messages.
+    // as an empty values expression is. False after the messages. A run
+    // into an empty table may hold its index keys back (DeferredKeys):
+    // Finish writes them.
     bool Add(SessionRecord& session, const std::vector<Literal>& literals);
+    // Ends the run: the index keys held back are written. False after the
+    // messages. Also before anything else adds to the table or reads it
+    // through an index.
+    bool Finish(SessionRecord& session);
 
 private:
     OpenTable& table_;
     AddWork work_;
     SetPairList pairs_;
     WriteState state_;
+    DeferredKeys deferred_;
+    bool keysChecked_ = false;
 };
 
 // `moveOn`: move the cursor to the following row after the delete (what

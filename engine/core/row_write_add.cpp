@@ -22,6 +22,7 @@
 #include "common/text.h"
 #include "engine/core/column_def.h"
 #include "engine/core/dbase_format.h"
+#include "engine/core/deferred_keys.h"
 #include "engine/core/error_text.h"
 #include "engine/core/handle_checks.h"
 #include "engine/core/integrity.h"
@@ -121,7 +122,8 @@ bool Named(const std::vector<bool>& named, const OpenTable& table, const ColumnD
 
 // Step 6; false after the messages (without the closing line of the add).
 bool CheckNewRow(SessionRecord& session, OpenTable& table, const TableDef& def,
-                 const BaseTableObject& row, const std::vector<bool>& named, std::string& key) {
+                 const BaseTableObject& row, const std::vector<bool>& named, std::string& key,
+                 const DeferredKeys* deferred) {
     if (def.primaryKeyIndex) {
         for (const ColumnDef* column : def.primaryKey)
             if (!Named(named, table, column)) {
@@ -136,8 +138,13 @@ bool CheckNewRow(SessionRecord& session, OpenTable& table, const TableDef& def,
         }
         IndexAccess access;
         if (!AccessIndex(session, def, *def.primaryKeyIndex, &table, access)) return false;
+        // While keys are held back the tree stays empty: the run's own keys
+        // are all there is to look at.
         bool found = false;
-        if (!HasKeyWithPrefix(session, access, key, found)) return false;
+        if (deferred)
+            found = deferred->HasPrimaryKey(key);
+        else if (!HasKeyWithPrefix(session, access, key, found))
+            return false;
         if (found) {
             AppendError(session, "Primary Key value " + Quoted(KeyForMessage(key)) +
                                      " is not unique.");
@@ -194,7 +201,7 @@ struct AddScratch {
 // Steps 2 (after the parse) to 9.
 bool AddRowPairs(SessionRecord& session, OpenTable& table, TableDef& def, BaseTableObject& base,
                  const SetPairList& pairs, bool checks, bool indexes, WriteState& state,
-                 AddWork& work) {
+                 AddWork& work, DeferredKeys* deferred = nullptr) {
     const RowRef rowBefore = base.CurrentRow();
     std::vector<uint8_t>& bufferBefore = work.bufferBefore;
     bufferBefore.assign(base.Buffer().begin(), base.Buffer().end());
@@ -263,7 +270,7 @@ bool AddRowPairs(SessionRecord& session, OpenTable& table, TableDef& def, BaseTa
     }
 
     KeepFilesOpen(table);
-    if (checks && !CheckNewRow(session, table, def, base, named, work.key)) {
+    if (checks && !CheckNewRow(session, table, def, base, named, work.key, deferred)) {
         AppendError(session, "Adding this row to " + Quoted(def.name) +
                                  " would violate database integrity restrictions.");
         return fail();
@@ -271,7 +278,9 @@ bool AddRowPairs(SessionRecord& session, OpenTable& table, TableDef& def, BaseTa
 
     if (!base.AppendRow(session)) return fail();
     appended = true;
-    if (indexes)
+    if (indexes && deferred) {
+        if (!deferred->Add(session, def, base)) return fail();
+    } else if (indexes)
         for (const auto& index : def.indexes) {
             // The primary key's check searched its index for this key, and
             // only the data file and other indexes have been written since.
@@ -370,6 +379,10 @@ bool AddRowStored(SessionRecord& session, OpenTable& table, const std::vector<St
 
 RowAdder::RowAdder(OpenTable& table) : table_(table) {}
 
+RowAdder::~RowAdder() {
+    if (SessionRecord* session = deferred_.Session()) Finish(*session);
+}
+
 bool RowAdder::Add(SessionRecord& session, const std::vector<Literal>& literals) {
     // AddRowWith's steps, with the pairs its parse would have made.
     WriteState& state = state_;
@@ -397,10 +410,28 @@ bool RowAdder::Add(SessionRecord& session, const std::vector<Literal>& literals)
             pair.column = table_.columns[pair.position].column;
             pair.literal = literals[i].text;
         }
-        ok = ok && AddRowPairs(session, table_, *def, *base, pairs_, true, true, state, work_);
+        // A run into an empty table holds its keys back until it finishes
+        // (or until they take too much memory).
+        if (ok && !keysChecked_) {
+            keysChecked_ = true;
+            deferred_.Start(session, table_, *def);
+        }
+        if (ok && deferred_.Active() && deferred_.Full()) ok = deferred_.Finish(session, *def);
+        ok = ok && AddRowPairs(session, table_, *def, *base, pairs_, true, true, state, work_,
+                               deferred_.Active() ? &deferred_ : nullptr);
     }
     if (!ok) state.Undo(session);
     return ok;
+}
+
+bool RowAdder::Finish(SessionRecord& session) {
+    if (!deferred_.Active()) return true;
+    TableDef* def = FindTableDef(table_.tableDef);
+    if (!def) {
+        AppendError(session, kInvalidTableHandle);
+        return false;
+    }
+    return deferred_.Finish(session, *def);
 }
 
 bool AddRow(SessionRecord& session, OpenTable& table, std::string_view values, bool checks,

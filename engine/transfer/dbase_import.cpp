@@ -137,7 +137,8 @@ bool ImportDbase(SessionRecord& session, OpenTable& table, std::string_view file
         return true;
     };
     const bool ok = addRecords();
-    return ok && heldWrites.Finish();
+    const bool indexed = rows.Finish(session);
+    return ok && indexed && heldWrites.Finish();
 }
 
 }  // namespace vn::engine

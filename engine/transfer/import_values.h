@@ -59,6 +59,9 @@ public:
     bool Add(SessionRecord& session, const TransferColumn& column, std::string_view value);
     // The row added (checks and indexes on); false after the messages.
     bool AddToTable(SessionRecord& session);
+    // After the last row (also after a failed one): the index keys the run
+    // held back are written. False after the messages.
+    bool Finish(SessionRecord& session) { return adder_.Finish(session); }
 
 private:
     OpenTable& table_;

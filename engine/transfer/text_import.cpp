@@ -98,7 +98,8 @@ bool ImportText(SessionRecord& session, OpenTable& table, int16_t delimiter,
         return true;
     };
     const bool added = addLines();
-    return added && heldWrites.Finish();
+    const bool indexed = rows.Finish(session);
+    return added && indexed && heldWrites.Finish();
 }
 
 }  // namespace vn::engine

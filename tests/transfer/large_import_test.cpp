@@ -1,14 +1,15 @@
 // An import large enough for the file layer to cache the table's files and
-// hold their writes until the import ends leaves exactly the files that the
-// same import leaves inside a transaction, whose commit writes every change
-// straight.
+// hold their writes until the import ends leaves the data file that the same
+// import leaves inside a transaction, whose commit writes every change
+// straight, and (the table starting empty) index files that hold its keys as
+// the catalog's index rebuild writes them.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdio>
 #include <map>
 #include <string>
 
+#include "engine/storage/btree_check.h"
 #include "transfer/transfer_test_support.h"
 
 namespace vn::engine::testing {
@@ -31,54 +32,26 @@ protected:
         }
         WriteText(Host("in.txt"), text);
     }
-
-    // The Drink files in the folder, by lower-case name.
-    std::map<std::string, std::string> DrinkFiles() {
-        std::map<std::string, std::string> files;
-        for (const auto& entry : fs::directory_iterator(Host(""))) {
-            std::string name = entry.path().filename().string();
-            for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            if (name.rfind("drink.", 0) == 0) files[name] = ReadText(entry.path());
-        }
-        return files;
-    }
-
-    // Imports the file into an empty Drink, outside or inside a transaction.
-    std::map<std::string, std::string> Import(bool inTransaction, bool expectOk) {
-        EmptyDrink();
-        const TableHandle drink = Open("Drink");
-        if (inTransaction) {
-            EXPECT_EQ(DB_BEGINWORK(user()), 1) << TakeErrors();
-        }
-        EXPECT_EQ(DB_IMPORTASCII(user(), drink, Dos("in.txt").c_str()), expectOk ? 1 : 0);
-        if (inTransaction) {
-            EXPECT_EQ(DB_COMMITWORK(user()), 1) << TakeErrors();
-        }
-        DB_CLOSETABLE(user(), drink);
-        return DrinkFiles();
-    }
-
-    void EmptyDrink() {
-        // Back to the empty table the catalog open made.
-        EXPECT_EQ(DB_UNLOADCATALOG(user(), "BAR"), 1) << TakeErrors();
-        for (const auto& [name, bytes] : DrinkFiles()) fs::remove(Host(name));
-        EXPECT_EQ(DB_LOADCATALOG(user(), "BAR", Dos("bar.sc").c_str()), 1) << TakeErrors();
-        EXPECT_EQ(DB_OPENCATALOG(user(), "BAR"), 1) << TakeErrors();
-    }
 };
 
 TEST_F(LargeImportTest, HeldWritesLeaveTheFilesOfPlainWrites) {
     for (bool withBadLine : {false, true}) {
         SCOPED_TRACE(withBadLine ? "stopped by a refused line" : "every line");
         WriteLines(withBadLine);
-        const auto held = Import(false, !withBadLine);
-        TakeErrors();
-        const auto plain = Import(true, !withBadLine);
-        TakeErrors();
+        const auto held = ImportIntoEmptyDrink(false, !withBadLine);
+        const std::string heldErrors = TakeErrors();
+        const auto rebuilt = RebuiltIndexes();
+        const auto plain = ImportIntoEmptyDrink(true, !withBadLine);
+        EXPECT_EQ(TakeErrors(), heldErrors);
         ASSERT_EQ(held.size(), plain.size());
-        ASSERT_GE(held.size(), 2u);
+        ASSERT_EQ(held.size(), 3u);
         EXPECT_GT(held.at("drink.dat").size(), 256u * 1024);
-        for (const auto& [name, bytes] : plain) EXPECT_TRUE(held.at(name) == bytes) << name;
+        EXPECT_TRUE(held.at("drink.dat") == plain.at("drink.dat"));
+        for (const char* index : {"drink.001", "drink.002"}) {
+            EXPECT_TRUE(held.at(index) == rebuilt.at(index)) << index;
+            EXPECT_EQ(CheckBtreeImage(held.at(index)), std::vector<std::string>()) << index;
+            EXPECT_EQ(CheckBtreeImage(plain.at(index)), std::vector<std::string>()) << index;
+        }
     }
 }
 

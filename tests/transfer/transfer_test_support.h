@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 #include <vn/vnrdbms.h>
 
+#include <cctype>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -133,6 +135,52 @@ protected:
             EXPECT_EQ(DB_GETNEXTROW(user(), table, &found), 1) << TakeErrors();
         }
         return rows;
+    }
+
+    // The Drink files in the folder, by lower-case name.
+    std::map<std::string, std::string> DrinkFiles() {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::directory_iterator(Host(""))) {
+            std::string name = entry.path().filename().string();
+            for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (name.rfind("drink.", 0) == 0) files[name] = ReadText(entry.path());
+        }
+        return files;
+    }
+
+    // The index files the catalog open writes afresh from Drink's rows as
+    // they are now.
+    std::map<std::string, std::string> RebuiltIndexes() {
+        EXPECT_EQ(DB_UNLOADCATALOG(user(), "BAR"), 1) << TakeErrors();
+        for (const char* index : {"drink.001", "drink.002"}) fs::remove(Host(index));
+        EXPECT_EQ(DB_LOADCATALOG(user(), "BAR", Dos("bar.sc").c_str()), 1) << TakeErrors();
+        EXPECT_EQ(DB_OPENCATALOG(user(), "BAR"), 1) << TakeErrors();
+        DB_CLOSETABLE(user(), Open("Drink"));
+        return DrinkFiles();
+    }
+
+    void EmptyDrink() {
+        // Back to the empty table the catalog open made.
+        EXPECT_EQ(DB_UNLOADCATALOG(user(), "BAR"), 1) << TakeErrors();
+        for (const auto& [name, bytes] : DrinkFiles()) fs::remove(Host(name));
+        EXPECT_EQ(DB_LOADCATALOG(user(), "BAR", Dos("bar.sc").c_str()), 1) << TakeErrors();
+        EXPECT_EQ(DB_OPENCATALOG(user(), "BAR"), 1) << TakeErrors();
+    }
+
+    // Imports "in.txt" into an empty Drink, outside or inside a
+    // transaction: Drink's files after it.
+    std::map<std::string, std::string> ImportIntoEmptyDrink(bool inTransaction, bool expectOk) {
+        EmptyDrink();
+        const TableHandle drink = Open("Drink");
+        if (inTransaction) {
+            EXPECT_EQ(DB_BEGINWORK(user()), 1) << TakeErrors();
+        }
+        EXPECT_EQ(DB_IMPORTASCII(user(), drink, Dos("in.txt").c_str()), expectOk ? 1 : 0);
+        if (inTransaction) {
+            EXPECT_EQ(DB_COMMITWORK(user()), 1) << TakeErrors();
+        }
+        DB_CLOSETABLE(user(), drink);
+        return DrinkFiles();
     }
 
     // Adds rows through DB_ADDROW.
