@@ -62,31 +62,38 @@ struct StoredKeys {
     }
 };
 
-// A key's place in the sort: its first eight bytes as one unsigned number
-// (so that most comparisons need no look at the keys themselves), then the
-// key, then the order it came in.
+// A key's place in the sort: its first sixteen bytes as two unsigned
+// numbers (so that most comparisons need no look at the keys themselves:
+// sixteen bytes tell most names apart, and hold all of a short key), then
+// the key, then the order it came in.
 struct SortEntry {
-    uint64_t prefix = 0;
+    uint64_t high = 0;
+    uint64_t low = 0;
     uint32_t index = 0;
 };
 
-uint64_t KeyPrefix(std::string_view key) {
-    uint64_t prefix = 0;
-    for (std::size_t i = 0; i < 8; ++i)
-        prefix = (prefix << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
-    return prefix;
+// Bytes [from, from + 8) of the key, big-endian, zeros past its end.
+uint64_t KeyWord(std::string_view key, std::size_t from) {
+    uint64_t word = 0;
+    for (std::size_t i = from; i < from + 8; ++i)
+        word = (word << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+    return word;
 }
 
 // The order of the keys: ascending, equal keys by the order they came in.
 std::vector<uint32_t> SortedOrder(const StoredKeys& keys) {
     const uint32_t count = static_cast<uint32_t>(keys.rowRefs.size());
     std::vector<SortEntry> entries(count);
-    for (uint32_t i = 0; i < count; ++i) entries[i] = {KeyPrefix(keys.Key(i)), i};
-    const std::size_t rest = keys.width > 8 ? keys.width - 8u : 0u;
+    for (uint32_t i = 0; i < count; ++i) {
+        const std::string_view key = keys.Key(i);
+        entries[i] = {KeyWord(key, 0), KeyWord(key, 8), i};
+    }
+    const std::size_t rest = keys.width > 16 ? keys.width - 16u : 0u;
     std::sort(entries.begin(), entries.end(), [&keys, rest](const SortEntry& a, const SortEntry& b) {
-        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        if (a.high != b.high) return a.high < b.high;
+        if (a.low != b.low) return a.low < b.low;
         if (rest > 0) {
-            const int c = std::memcmp(keys.Key(a.index).data() + 8, keys.Key(b.index).data() + 8, rest);
+            const int c = std::memcmp(keys.Key(a.index).data() + 16, keys.Key(b.index).data() + 16, rest);
             if (c != 0) return c < 0;
         }
         return a.index < b.index;
