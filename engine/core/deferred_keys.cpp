@@ -31,24 +31,37 @@ void SetDeferredKeyLimit(uint64_t bytes) { g_limit = bytes == 0 ? kDefaultLimit 
 
 bool DeferredKeys::Full() const { return bytes_ > g_limit; }
 
-std::size_t DeferredKeys::PrimaryKeys::Slot(std::string_view key) const {
+uint32_t DeferredKeys::PrimaryKeys::Hash(std::string_view key) {
+    return static_cast<uint32_t>(std::hash<std::string_view>{}(key));
+}
+
+std::size_t DeferredKeys::PrimaryKeys::Find(std::string_view key, uint32_t hash) const {
     const std::size_t mask = slots.size() - 1;
-    std::size_t slot = std::hash<std::string_view>{}(key) & mask;
-    while (slots[slot] != 0 && At(slots[slot]) != key) slot = (slot + 1) & mask;
+    std::size_t slot = hash & mask;
+    while (slots[slot].number != 0 && (slots[slot].hash != hash || At(slots[slot].number) != key))
+        slot = (slot + 1) & mask;
     return slot;
 }
 
 void DeferredKeys::PrimaryKeys::Insert(std::string_view key) {
     const std::size_t count = width > 0 ? bytes.size() / width : 0;
     if ((count + 1) * 2 > slots.size()) {
-        // Grown to twice the size, every key placed again.
-        slots.assign(std::max(kFirstSlots, slots.size() * 2), 0);
-        for (uint32_t number = 1; number <= count; ++number) slots[Slot(At(number))] = number;
+        // Grown to twice the size, every key placed again by its hash.
+        std::vector<Slot> old = std::move(slots);
+        slots.assign(std::max(kFirstSlots, old.size() * 2), Slot());
+        const std::size_t mask = slots.size() - 1;
+        for (const Slot& s : old) {
+            if (s.number == 0) continue;
+            std::size_t slot = s.hash & mask;
+            while (slots[slot].number != 0) slot = (slot + 1) & mask;
+            slots[slot] = s;
+        }
     }
-    const std::size_t slot = Slot(key);
-    if (slots[slot] != 0) return;
+    const uint32_t hash = Hash(key);
+    const std::size_t slot = Find(key, hash);
+    if (slots[slot].number != 0) return;
     bytes.insert(bytes.end(), key.begin(), key.end());
-    slots[slot] = static_cast<uint32_t>(count + 1);
+    slots[slot] = {static_cast<uint32_t>(count + 1), hash};
 }
 
 bool DeferredKeys::Start(SessionRecord& session, OpenTable& table, const TableDef& def) {
@@ -74,7 +87,7 @@ bool DeferredKeys::Start(SessionRecord& session, OpenTable& table, const TableDe
 
 bool DeferredKeys::HasPrimaryKey(std::string_view key) const {
     if (!active_ || primary_.slots.empty() || key.size() != primary_.width) return false;
-    return primary_.slots[primary_.Slot(key)] != 0;
+    return primary_.slots[primary_.Find(key, PrimaryKeys::Hash(key))].number != 0;
 }
 
 bool DeferredKeys::Add(SessionRecord& session, const TableDef& def, const BaseTableObject& row) {
