@@ -532,7 +532,12 @@ Outcome Import(RunContext& run) {
     DB_CLOSETABLE(s.user(), open.table);
     if (!SameBytes(run.folders.Run() / "DRINK.DAT", run.folders.Ours() / "DRINK.DAT"))
         return Wrong("DRINK.DAT differs from the fixture's");
-    return Ok("DRINK.DAT equals the fixture's");
+    // Into the empty table the import writes each index whole, as the
+    // fixture's catalog open rebuilt them.
+    for (const char* index : {"DRINK.001", "DRINK.002"})
+        if (!SameBytes(run.folders.Run() / index, run.folders.Ours() / index))
+            return Wrong(std::string(index) + " differs from the fixture's");
+    return Ok("DRINK.DAT and both index files equal the fixture's");
 }
 
 Outcome Export(RunContext& run) {
