@@ -10,11 +10,10 @@
 // empty tree cannot tell, is checked against the keys of the run.
 //
 // The trees are written when the run finishes (also when a row fails: the
-// rows before it stay, with their keys), when the keys held pass a memory
-// bound (the rest of the run then inserts row by row), and before any row
-// the run adds by other means. A tree that cannot be written is deleted and
-// flagged, so that the next cursor opened on the table rebuilds it from the
-// rows: no row loses its keys.
+// rows before it stay, with their keys) and when the keys held pass a memory
+// bound (the rest of the run then inserts row by row). A tree that cannot be
+// written is deleted and flagged, so that the next cursor opened on the
+// table rebuilds it from the rows: no row loses its keys.
 #pragma once
 
 #include <cstdint>

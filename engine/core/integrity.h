@@ -330,8 +330,7 @@ public:
     // Finish writes them.
     bool Add(SessionRecord& session, const std::vector<Literal>& literals);
     // Ends the run: the index keys held back are written. False after the
-    // messages. Also before anything else adds to the table or reads it
-    // through an index.
+    // messages.
     bool Finish(SessionRecord& session);
 
 private:

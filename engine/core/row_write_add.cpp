@@ -339,8 +339,9 @@ bool AddRowWith(SessionRecord& session, OpenTable& table, std::string_view value
     // runs starts from empty lists).
     thread_local AddScratch kept;
     AddScratch scratch = std::move(kept);
-    const bool ok = ParseValuesExpression(session, table, def->name, values, ValuesForm::Add, scratch.pairs) &&
-                    AddRowPairs(session, table, *def, *base, scratch.pairs, checks, indexes, state, scratch.work);
+    const bool ok =
+        ParseValuesExpression(session, table, def->name, values, ValuesForm::Add, scratch.pairs) &&
+        AddRowPairs(session, table, *def, *base, scratch.pairs, checks, indexes, state, scratch.work);
     kept = std::move(scratch);
     return ok;
 }
