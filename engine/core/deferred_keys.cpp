@@ -79,6 +79,7 @@ bool DeferredKeys::Start(SessionRecord& session, OpenTable& table, const TableDe
         if (SameName(fk->referencedTable, def.name)) return false;
     session_ = &session;
     keys_.assign(def.indexes.size(), {});
+    for (std::size_t i = 0; i < def.indexes.size(); ++i) keys_[i].Start(*def.indexes[i]->btree);
     primary_ = PrimaryKeys();
     bytes_ = 0;
     active_ = true;
@@ -94,15 +95,14 @@ bool DeferredKeys::Add(SessionRecord& session, const TableDef& def, const BaseTa
     const auto rowRef = static_cast<uint32_t>(row.CurrentRow());
     for (std::size_t i = 0; i < def.indexes.size(); ++i) {
         const IndexDef& index = *def.indexes[i];
-        std::string key;
-        if (!row.MakeKey(session, index, key)) {
+        if (!row.MakeKey(session, index, scratch_)) {
             AppendError(session, "Error adding keys.");
             return false;
         }
         // A unique key of blanks has no entry, as AddKeys leaves it.
-        if (index.btree->unique && IsBlankKey(*index.btree, key)) continue;
-        bytes_ += sizeof(BulkKey) + (key.size() > 15 ? key.capacity() + 1 : 0);
-        keys_[i].push_back({std::move(key), rowRef});
+        if (index.btree->unique && IsBlankKey(*index.btree, scratch_)) continue;
+        keys_[i].Add(scratch_, rowRef);
+        bytes_ += keys_[i].width + sizeof(uint32_t);
     }
     if (def.primaryKeyIndex) {
         bool fits = true;

@@ -79,7 +79,7 @@ private:
     bool active_ = false;
     SessionRecord* session_ = nullptr;
     // One list per index of the table, in its order.
-    std::vector<std::vector<BulkKey>> keys_;
+    std::vector<BulkKeys> keys_;
     PrimaryKeys primary_;
     std::string scratch_;
     uint64_t bytes_ = 0;

@@ -1,6 +1,7 @@
 #include "engine/core/index_check.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/core/catalog.h"
@@ -88,25 +89,26 @@ bool RebuildIndexFile(SessionRecord& session, TableDef& table, IndexDef& index,
     BaseTableObject* rows = scan.get();
     if (!rows) return false;
     // The keys of every live row, in file order, are written as one tree.
-    std::vector<BulkKey> keys;
+    BulkKeys keys;
+    keys.Start(btree);
+    std::string key;
     for (RowRef n = 1;; ++n) {
         RowRead read;
         if (!rows->ReadRow(session, n, read)) return false;
         if (!read.found) break;
         if (read.deleted) continue;
-        std::string key;
         if (!rows->MakeKey(session, index, key)) return false;
         // A unique key of blanks cannot be stored (it reads as an empty
         // entry); such a row has no entry in the index.
         if (btree.unique && IsBlankKey(btree, key)) continue;
-        keys.push_back({std::move(key), static_cast<uint32_t>(n)});
+        keys.Add(key, static_cast<uint32_t>(n));
         if (n == kMaxRowRef) break;
     }
     return BuildBtreeFromKeys(session, *file.get(), btree, keys);
 }
 
 bool WriteIndexFileFromKeys(SessionRecord& session, IndexDef& index, const std::string& path,
-                            std::vector<BulkKey>& keys) {
+                            BulkKeys& keys) {
     if (!index.btree) {
         AppendError(session, "Missing Btree instance.");
         return false;

@@ -13,7 +13,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "engine/storage/btree_bulk.h"
 
@@ -42,6 +41,6 @@ bool RebuildIndexFile(SessionRecord& session, TableDef& table, IndexDef& index,
 // consumes them). False after the messages; the file may then be half
 // written.
 bool WriteIndexFileFromKeys(SessionRecord& session, IndexDef& index, const std::string& path,
-                            std::vector<BulkKey>& keys);
+                            BulkKeys& keys);
 
 }  // namespace vn::engine

@@ -32,15 +32,6 @@ constexpr int64_t kMaxPosition = 0xFFFFFFFFLL;
 // Pages written in one transfer.
 constexpr uint32_t kPagesPerWrite = 64;
 
-// A key as the tree stores it: w bytes, blank-padded or cut, upper-cased
-// over the key text (for a non-unique tree not over the trailing RowRef).
-void StoreKey(const Btree& btree, std::string& key) {
-    const uint32_t w = btree.header.keyWidth;
-    key.resize(w, ' ');
-    const uint32_t text = btree.unique ? w : w - 4u * btree.header.rowRefCount;
-    for (uint32_t i = 0; i < text; ++i) key[i] = text::UpperChar(key[i]);
-}
-
 bool AllBlanks(std::string_view key) { return key.find_first_not_of(' ') == std::string_view::npos; }
 
 // One entry of a level: its key, its row reference and the page to its
@@ -48,18 +39,6 @@ bool AllBlanks(std::string_view key) { return key.find_first_not_of(' ') == std:
 struct LevelEntry {
     uint32_t keyIndex = 0;
     uint32_t rightChild = 0;
-};
-
-// The keys of a build, stored as the tree stores them, side by side: key i
-// is bytes [i * w, (i + 1) * w) of `bytes`, its row reference rowRefs[i].
-struct StoredKeys {
-    uint32_t width = 0;
-    std::vector<char> bytes;
-    std::vector<uint32_t> rowRefs;
-
-    std::string_view Key(uint32_t i) const {
-        return {bytes.data() + static_cast<std::size_t>(i) * width, width};
-    }
 };
 
 // A key's place in the sort: its first sixteen bytes as two unsigned
@@ -81,7 +60,7 @@ uint64_t KeyWord(std::string_view key, std::size_t from) {
 }
 
 // The order of the keys: ascending, equal keys by the order they came in.
-std::vector<uint32_t> SortedOrder(const StoredKeys& keys) {
+std::vector<uint32_t> SortedOrder(const BulkKeys& keys) {
     const uint32_t count = static_cast<uint32_t>(keys.rowRefs.size());
     std::vector<SortEntry> entries(count);
     for (uint32_t i = 0; i < count; ++i) {
@@ -105,7 +84,7 @@ std::vector<uint32_t> SortedOrder(const StoredKeys& keys) {
 
 class BulkBuilder {
 public:
-    BulkBuilder(SessionRecord& session, FileRecord& file, Btree& btree, const StoredKeys& keys)
+    BulkBuilder(SessionRecord& session, FileRecord& file, Btree& btree, const BulkKeys& keys)
         : session_(session), file_(file), bt_(btree), g_(btree.Geometry()), keys_(keys) {}
 
     // Writes the tree of keys_[order[0]], keys_[order[1]], ... (ascending).
@@ -120,7 +99,7 @@ private:
     FileRecord& file_;
     Btree& bt_;
     BtreeGeometry g_;
-    const StoredKeys& keys_;
+    const BulkKeys& keys_;
     std::vector<uint8_t> pending_;     // pages made but not yet written
     int64_t pendingPosition_ = 0;      // where the first of them goes
     int64_t nextPosition_ = 0;         // where the next page goes
@@ -220,30 +199,48 @@ bool BulkBuilder::Build(const std::vector<uint32_t>& order) {
 
 }  // namespace
 
+void BulkKeys::Start(const Btree& btree) {
+    width = btree.header.keyWidth;
+    const uint32_t refs = 4u * btree.header.rowRefCount;
+    textWidth = btree.unique ? width : (refs <= width ? width - refs : 0);
+    bytes.clear();
+    rowRefs.clear();
+}
+
+void BulkKeys::Add(std::string_view key, uint32_t rowRef) {
+    const std::size_t at = bytes.size();
+    bytes.resize(at + width, ' ');
+    std::memcpy(bytes.data() + at, key.data(), std::min<std::size_t>(key.size(), width));
+    for (uint32_t i = 0; i < textWidth; ++i) bytes[at + i] = text::UpperChar(bytes[at + i]);
+    rowRefs.push_back(rowRef);
+}
+
 bool BuildBtreeFromKeys(SessionRecord& session, FileRecord& file, Btree& btree,
                         std::vector<BulkKey>& keys) {
+    BulkKeys stored;
+    stored.Start(btree);
+    stored.bytes.reserve(keys.size() * stored.width);
+    stored.rowRefs.reserve(keys.size());
+    for (const BulkKey& key : keys) stored.Add(key.key, key.rowRef);
+    std::vector<BulkKey>().swap(keys);
+    return BuildBtreeFromKeys(session, file, btree, stored);
+}
+
+bool BuildBtreeFromKeys(SessionRecord& session, FileRecord& file, Btree& btree, BulkKeys& keys) {
     if (btree.header.magic != kBtreeMagic || btree.pageBuffer.size() != btree.header.pageSize ||
-        btree.header.order == 0) {
+        btree.header.order == 0 || keys.width != btree.header.keyWidth) {
         AppendError(session, "Btree file is damaged.");
         return false;
     }
     btree.pageStack.Clear();
     btree.foundPosition = {};
-    if (keys.empty()) return true;
-    if (static_cast<int64_t>(keys.size()) > kMaxPosition) {
+    if (keys.rowRefs.empty()) return true;
+    if (static_cast<int64_t>(keys.rowRefs.size()) > kMaxPosition) {
         AppendError(session, "Btree file is too large.");
         return false;
     }
-    StoredKeys stored;
-    stored.width = btree.header.keyWidth;
-    stored.bytes.reserve(keys.size() * stored.width);
-    stored.rowRefs.reserve(keys.size());
-    for (BulkKey& key : keys) {
-        StoreKey(btree, key.key);
-        stored.bytes.insert(stored.bytes.end(), key.key.begin(), key.key.end());
-        stored.rowRefs.push_back(key.rowRef);
-    }
-    std::vector<BulkKey>().swap(keys);
+    const BulkKeys stored = std::move(keys);
+    keys = BulkKeys();
 
     const std::vector<uint32_t> order = SortedOrder(stored);
 

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vn::engine {
@@ -27,6 +28,24 @@ struct BulkKey {
     uint32_t rowRef = 0;
 };
 
+// Keys side by side as the tree stores them, each w bytes (blank-padded or
+// cut, upper-cased over the key text; for a non-unique tree not over the
+// trailing RowRef), with their rows: key i is bytes [i * w, (i + 1) * w).
+struct BulkKeys {
+    uint32_t width = 0;      // w of the tree they were started for
+    uint32_t textWidth = 0;  // the part that is upper-cased
+    std::vector<char> bytes;
+    std::vector<uint32_t> rowRefs;
+
+    // Empties the list for the keys of `btree` (its header read).
+    void Start(const Btree& btree);
+    // A key as MakeKey built it, with its row.
+    void Add(std::string_view key, uint32_t rowRef);
+    std::string_view Key(uint32_t i) const {
+        return {bytes.data() + static_cast<std::size_t>(i) * width, width};
+    }
+};
+
 // Fills the index file that CreateBtreeFile has just created empty for
 // `btree` (and that the caller keeps open) with `keys`, given in the order
 // AddKey would have received them. Fails as that run of AddKey calls would,
@@ -37,5 +56,8 @@ struct BulkKey {
 // needs rebuilding). `keys` is consumed.
 bool BuildBtreeFromKeys(SessionRecord& session, FileRecord& file, Btree& btree,
                         std::vector<BulkKey>& keys);
+// The same for keys already side by side (started for this tree: a list
+// started for another width gives "Btree file is damaged.").
+bool BuildBtreeFromKeys(SessionRecord& session, FileRecord& file, Btree& btree, BulkKeys& keys);
 
 }  // namespace vn::engine

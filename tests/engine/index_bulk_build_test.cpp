@@ -207,6 +207,23 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"DuplicateBeforeBlank", {"b", "a", "B", ""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Keys laid side by side for a tree of another key width are refused before
+// anything is written.
+TEST_F(BulkBuildTest, KeysStartedForAnotherWidthAreRefused) {
+    TreeFile& built = NewTree(8, true, 2);
+    TreeFile& wider = NewTree(12, true, 2);
+    BulkKeys keys;
+    keys.Start(*wider.tree);
+    keys.Add("gin", 1);
+    const std::string before = Bytes(built);
+    ASSERT_TRUE(built.file->Open());
+    EXPECT_FALSE(BuildBtreeFromKeys(S(), *built.file, *built.tree, keys));
+    built.file->Close();
+    EXPECT_EQ(Errors(), "Btree file is damaged.");
+    EXPECT_EQ(Bytes(built), before);
+    ClearErrors(S());
+}
+
 // Catalog open rebuilding Drink's indexes from a few thousand rows with
 // repeated names, blanks and deleted rows.
 class BulkRebuildTest : public CursorTest {
