@@ -122,7 +122,7 @@ bool TableObject::RowPassesOwnCondition(SessionRecord& session, bool& passes) {
     passes = true;
     if (rowWhere_.condition.empty()) return true;
     bool result = false;
-    if (!EvaluateCondition(session, &columns_, rowWhere_.condition, &result)) return false;
+    if (!columns_.Evaluate(session, rowWhere_.condition, &result)) return false;
     passes = result;
     return true;
 }

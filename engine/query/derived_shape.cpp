@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <new>
 
 #include "engine/core/column_def.h"
 #include "engine/core/error_text.h"
 #include "engine/core/key_defs.h"
 #include "engine/core/table_def.h"
 #include "engine/core/table_object.h"
+#include "engine/query/wildcard.h"
 
 namespace vn::engine {
 
@@ -135,13 +138,21 @@ const ColumnRef* ObjectColumns::FindColumn(SessionRecord& session, std::string_v
     return FindColumnByName(session, refs_, name, true);
 }
 
-const ColumnSlot* ObjectColumns::SlotFor(SessionRecord& session, const ColumnRef& column) const {
+std::size_t ObjectColumns::PositionOf(const ColumnRef& column) const {
     const ColumnRef* begin = refs_.data();
-    if (&column < begin || &column >= begin + refs_.size()) {
+    const ColumnRef* end = begin + refs_.size();
+    const std::less<const ColumnRef*> before;
+    if (before(&column, begin) || !before(&column, end)) return refs_.size();
+    return static_cast<std::size_t>(&column - begin);
+}
+
+const ColumnSlot* ObjectColumns::SlotFor(SessionRecord& session, const ColumnRef& column) const {
+    const std::size_t position = PositionOf(column);
+    if (position >= refs_.size()) {
         AppendError(session, kMissingColumnText);
         return nullptr;
     }
-    const ColumnSlot& slot = slots_[static_cast<std::size_t>(&column - begin)];
+    const ColumnSlot& slot = slots_[position];
     if (!slot.base || slot.offset < 0) {
         AppendError(session, kMissingColumnText);
         return nullptr;
@@ -163,6 +174,40 @@ bool ObjectColumns::ColumnView(SessionRecord& session, const ColumnRef& column, 
     if (!slot) return false;
     *view = SlotText(*slot);
     return true;
+}
+
+// False when memory runs out: the general path needs no copy of the pattern.
+bool ObjectColumns::PrepareLikeMatcher(std::string_view pattern) {
+    try {
+        likeMatcher_.Prepare(pattern);
+        return true;
+    } catch (const std::bad_alloc&) {
+        likeMatcher_ = FieldMatcher();
+        return false;
+    }
+}
+
+bool ObjectColumns::Evaluate(SessionRecord& session, const Condition& condition, bool* result) {
+    // The form EvaluateCondition matches in one step; any other goes there.
+    if (condition.size() == 1) {
+        const ConditionItem& item = condition.front();
+        if (item.kind == ItemKind::Predicate && item.op.size() == 1 && item.op[0] == '~' &&
+            item.leftType == kCharacterType && !item.left.empty() && !item.right.empty() &&
+            item.left.front().kind == AtomKind::Column && item.left.front().column &&
+            item.right.front().kind == AtomKind::Literal) {
+            const std::size_t position = PositionOf(*item.left.front().column);
+            if (position < refs_.size() && slots_[position].base && slots_[position].offset >= 0) {
+                std::string_view pattern = item.right.front().literal;
+                while (!pattern.empty() && static_cast<unsigned char>(pattern.back()) <= 32)
+                    pattern.remove_suffix(1);
+                if (likeMatcher_.PreparedFor(pattern) || PrepareLikeMatcher(pattern)) {
+                    *result = likeMatcher_.Matches(SlotBytes(slots_[position]));
+                    return true;
+                }
+            }
+        }
+    }
+    return EvaluateCondition(session, this, condition, result);
 }
 
 }  // namespace vn::engine

@@ -25,6 +25,7 @@
 
 #include "engine/query/condition.h"
 #include "engine/query/condition_table.h"
+#include "engine/query/wildcard.h"
 
 namespace vn::engine {
 
@@ -130,13 +131,26 @@ public:
     bool ColumnView(SessionRecord& session, const ColumnRef& column, std::string* storage,
                     std::string_view* view) override;
 
+    // EvaluateCondition of `condition` on the current row, with this object
+    // as its table. A scan's usual condition, one Like test of a character
+    // column of this object against a literal, is matched on the stored
+    // field in place, without looking for its end first.
+    bool Evaluate(SessionRecord& session, const Condition& condition, bool* result);
+
 private:
+    // The position of one of this object's references; refs_.size() for any
+    // other reference.
+    std::size_t PositionOf(const ColumnRef& column) const;
     // The slot of one of this object's references; null (with the message)
     // for any other reference or a column outside the row buffers.
     const ColumnSlot* SlotFor(SessionRecord& session, const ColumnRef& column) const;
 
     std::vector<ColumnRef> refs_;
     std::vector<ColumnSlot> slots_;
+    bool PrepareLikeMatcher(std::string_view pattern);
+
+    // The pattern of the last Like test Evaluate matched in place.
+    FieldMatcher likeMatcher_;
 };
 
 }  // namespace vn::engine
