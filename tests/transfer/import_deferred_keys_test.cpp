@@ -116,9 +116,16 @@ TEST_F(ImportDeferredKeysTest, KeysPastTheBoundAreWrittenAndTheRunGoesOnRowByRow
 
 TEST_F(ImportDeferredKeysTest, TheIndexesServeTheRowsAddedAfterTheImport) {
     WriteLines(300);
-    const Outcome held = Import(false);
-    ASSERT_EQ(held.result, 1) << held.errors;
+    EmptyDrink();
+    // The cursor the import ran through goes on with the trees it wrote.
     const TableHandle drink = Open("Drink");
+    ASSERT_EQ(DB_IMPORTASCII(user(), drink, Dos("in.txt").c_str()), 1) << TakeErrors();
+    uint8_t found = 0;
+    EXPECT_EQ(DB_GETFIRSTROWWHERE(user(), drink, "Name = ^drink 00200^", &found), 1) << TakeErrors();
+    EXPECT_EQ(found, 1);
+    char name[32] = "";
+    EXPECT_EQ(DB_GETTEXT(user(), drink, "Name", name), 1) << TakeErrors();
+    EXPECT_EQ(std::string(name), "Drink 00200 ");
     EXPECT_EQ(DB_ADDROW(user(), drink, "Name = ^DRINK 00123^, Price = 1"), 0);
     EXPECT_NE(TakeErrors().find("is not unique"), std::string::npos);
     EXPECT_EQ(DB_ADDROW(user(), drink, "Name = ^Drink 99999^, Price = 1"), 1) << TakeErrors();
