@@ -48,11 +48,15 @@ protected:
     Outcome Import(bool inTransaction) {
         EmptyDrink();
         const TableHandle drink = Open("Drink");
-        if (inTransaction) EXPECT_EQ(DB_BEGINWORK(user()), 1) << TakeErrors();
+        if (inTransaction) {
+            EXPECT_EQ(DB_BEGINWORK(user()), 1) << TakeErrors();
+        }
         Outcome outcome;
         outcome.result = DB_IMPORTASCII(user(), drink, Dos("in.txt").c_str());
         outcome.errors = TakeErrors();
-        if (inTransaction) EXPECT_EQ(DB_COMMITWORK(user()), 1) << TakeErrors();
+        if (inTransaction) {
+            EXPECT_EQ(DB_COMMITWORK(user()), 1) << TakeErrors();
+        }
         outcome.rows = Rows(drink);
         DB_CLOSETABLE(user(), drink);
         outcome.files = DrinkFiles();
