@@ -44,6 +44,7 @@ using text::Quoted;
 bool IsCanonicalFormat(std::string_view format) {
     constexpr std::string_view kCanonical = "YYYYMMDD";
     if (format.size() != kCanonical.size()) return false;
+    if (format == kCanonical) return true;  // as the catalogs mostly spell it
     for (std::size_t i = 0; i < format.size(); ++i)
         if (text::UpperChar(format[i]) != kCanonical[i]) return false;
     return true;
@@ -58,7 +59,8 @@ bool CanonicalDateText(SessionRecord& session, std::string_view value, std::stri
     if (value.size() == 8 && IsCanonicalFormat(session.defaultDateFormat) &&
         std::all_of(value.begin(), value.end(), text::IsAsciiDigit)) {
         canonical.assign(value);
-        if (date::CheckCanonicalDate(canonical, &message)) return true;
+        // The checker runs only for the message of a date it refuses.
+        if (IsValidDigitDate(value) || date::CheckCanonicalDate(canonical, &message)) return true;
         canonical.clear();
         return false;
     }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/date.h"
 #include "common/text.h"
 #include "engine/core/column_def.h"
 #include "engine/core/error_text.h"
@@ -20,9 +21,22 @@ namespace {
 
 using text::Quoted;
 
+// text::IsWhite's test, here where the parse runs it on nearly every
+// character it looks at.
+inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
 std::size_t SkipWhite(std::string_view text, std::size_t i) {
-    while (i < text.size() && text::IsWhite(text[i])) ++i;
+    while (i < text.size() && IsBlank(text[i])) ++i;
     return i;
+}
+
+// text::TrimWhite, with the test above.
+std::string_view TrimBlanks(std::string_view text) {
+    std::size_t first = 0;
+    std::size_t last = text.size();
+    while (first < last && IsBlank(text[first])) ++first;
+    while (last > first && IsBlank(text[last - 1])) --last;
+    return text.substr(first, last - first);
 }
 
 // The next comma at or after `i` that is not inside ^...^ (text.size() when
@@ -38,47 +52,81 @@ std::size_t NextSeparator(std::string_view text, std::size_t i) {
     return text.size();
 }
 
-// The column name before "=": trimmed, and a qualified name loses the blanks
-// around its dot ("Drink . Name" names Drink.Name). `packed` holds the name
-// when it had to be rebuilt.
-std::string_view ColumnNameOf(std::string_view text, std::string& packed) {
-    const std::string_view name = text::TrimWhite(text);
-    if (name.find('.') == std::string_view::npos) return name;
+// The column name of the pair that starts at `i` (past the blanks): the
+// text up to the first "=" at or after `i`, trimmed, and a qualified name loses
+// the blanks around its dot ("Drink . Name" names Drink.Name). `packed`
+// holds the name when it had to be rebuilt. False when no "=" follows;
+// `equals` is where it stands.
+bool ColumnNameOf(std::string_view text, std::size_t i, std::string& packed,
+                  std::string_view& name, bool& dotted, std::size_t& equals) {
+    equals = text.find('=', i);
+    if (equals == std::string_view::npos) return false;
+    std::size_t end = equals;
+    while (end > i && IsBlank(text[end - 1])) --end;
+    name = text.substr(i, end - i);
+    dotted = name.find('.') != std::string_view::npos;
+    if (!dotted) return true;
     packed.clear();
     packed.reserve(name.size());
     for (char c : name)
-        if (!text::IsWhite(c)) packed += c;
-    return packed;
+        if (!IsBlank(c)) packed += c;
+    name = packed;
+    return true;
 }
 
-// The map position of the column a name resolves to among the visible
-// columns; false after the message.
-bool ResolveColumn(SessionRecord& session, const OpenTable& table, std::string_view tableName,
-                   std::string_view name, std::size_t& position) {
-    const bool qualified = name.find('.') != std::string::npos;
+// SameName; a byte equal as written is settled before the case is folded
+// (a values expression mostly spells its names as the catalog does).
+inline bool SameColumnName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && text::UpperChar(a[i]) != text::UpperChar(b[i])) return false;
+    return true;
+}
+
+// The visible column a name resolves to among the cursor's columns
+// (`qualified`: the name holds a dot), null after the message.
+const ColumnRef* SearchColumn(SessionRecord& session, const OpenTable& table,
+                              std::string_view tableName, std::string_view name, bool qualified) {
     const ColumnRef* found = nullptr;
     for (const ColumnRef& ref : table.columnRefs) {
         if (!ref.visible) continue;
         if (qualified) {
-            if (SameName(ref.qualifiedName, name)) {
+            if (SameColumnName(ref.qualifiedName, name)) {
                 found = &ref;
                 break;
             }
             continue;
         }
-        if (!SameName(ref.name, name)) continue;
+        if (!SameColumnName(ref.name, name)) continue;
         if (found) {
             AppendError(session, "Column name " + Quoted(name) +
                                      " is ambiguous (two or more columns in the table have the "
                                      "same name. Use the \"TableName . ColumnName\" format.");
-            return false;
+            return nullptr;
         }
         found = &ref;
     }
-    if (!found) {
+    if (!found)
         AppendError(session, "Column " + Quoted(name) + " does not exist in table " +
                                  Quoted(tableName) + ".");
-        return false;
+    return found;
+}
+
+// The map position of the column a name resolves to; false after the
+// message. The cursor's names found last (FindCursorColumn's, which follows
+// the same rules) answer first; a name searched here joins them.
+bool ResolveColumn(SessionRecord& session, OpenTable& table, std::string_view tableName,
+                   std::string_view name, bool qualified, std::size_t& position) {
+    const ColumnRef* found = nullptr;
+    for (const OpenTable::RecentColumn& recent : table.recentColumns)
+        if (recent.ref && recent.name == name) {
+            found = recent.ref;
+            break;
+        }
+    if (!found) {
+        found = SearchColumn(session, table, tableName, name, qualified);
+        if (!found) return false;
+        FindCursorColumn(session, table, name);  // finds it again, and keeps it
     }
     position = table.PositionOf(*found);
     return position < table.columns.size() && table.columns[position].column;
@@ -103,22 +151,29 @@ bool ParseUpdateValue(SessionRecord& session, OpenTable& table, std::string_view
 
 bool ParseValuesExpression(SessionRecord& session, OpenTable& table, std::string_view tableName,
                            std::string_view text, ValuesForm form, SetPairList& pairs) {
-    pairs.clear();
-    pairs.reserve(table.columns.size());
+    // The list's elements are reused from the last parse where it has them
+    // (a run of adds hands the same list in again), each set as a new pair
+    // would be; `count` of them are this parse's, and the rest go at the
+    // end.
+    std::size_t count = 0;
+    auto finish = [&](bool ok) {
+        pairs.resize(count);
+        return ok;
+    };
     std::string packed;
-    std::size_t i = 0;
+    std::size_t i = SkipWhite(text, 0);
     for (;;) {
-        i = SkipWhite(text, i);
-        const std::size_t equals = text.find('=', i);
-        if (equals == std::string_view::npos) {
+        std::string_view name;
+        bool qualified = false;
+        std::size_t equals = 0;
+        if (!ColumnNameOf(text, i, packed, name, qualified, equals)) {
             AppendError(session, "Error adding row to " + Quoted(tableName) +
                                      " - \"=\" expected in set expression.");
-            return false;
+            return finish(false);
         }
         std::size_t position = 0;
-        if (!ResolveColumn(session, table, tableName,
-                           ColumnNameOf(text.substr(i, equals - i), packed), position))
-            return false;
+        if (!ResolveColumn(session, table, tableName, name, qualified, position))
+            return finish(false);
 
         std::size_t start = SkipWhite(text, equals + 1);
         std::size_t next = 0;  // where the text after this pair begins
@@ -127,33 +182,37 @@ bool ParseValuesExpression(SessionRecord& session, OpenTable& table, std::string
             const std::size_t close = text.find('^', start + 1);
             if (close == std::string_view::npos) {
                 AppendError(session, kClosingCaretExpected);
-                return false;
+                return finish(false);
             }
             value = form == ValuesForm::Add ? text.substr(start + 1, close - start - 1)
                                             : text.substr(start, close - start + 1);
             next = NextSeparator(text, close + 1);
         } else {
             next = NextSeparator(text, start);
-            value = text::TrimWhite(text.substr(start, next - start));
+            value = TrimBlanks(text.substr(start, next - start));
         }
 
-        SetPair& pair = pairs.emplace_back();
+        if (count == pairs.size()) pairs.emplace_back();
+        SetPair& pair = pairs[count++];
         pair.position = position;
         pair.column = table.columns[position].column;
+        pair.text.clear();
+        pair.atoms.clear();
         if (form == ValuesForm::Add) {
             pair.kind = SetPair::Kind::Literal;
             pair.literal = value;
         } else {
             pair.kind = SetPair::Kind::Expression;
+            pair.literal = std::string_view();
             if (!ParseUpdateValue(session, table, value, pair.atoms)) {
-                pairs.pop_back();
-                return false;
+                --count;
+                return finish(false);
             }
         }
 
-        if (next >= text.size()) return true;
-        i = next + 1;
-        if (SkipWhite(text, i) >= text.size()) return true;  // a trailing comma
+        if (next >= text.size()) return finish(true);
+        i = SkipWhite(text, next + 1);
+        if (i >= text.size()) return finish(true);  // a trailing comma
     }
 }
 
@@ -162,7 +221,7 @@ bool NamesItsColumn(const OpenTable& table, std::size_t position) {
     const std::string_view name = table.columns[position].column->name;
     if (name.empty()) return false;
     for (char c : name)
-        if (text::IsWhite(c) || c == '=' || c == ',' || c == '^' || c == '.') return false;
+        if (IsBlank(c) || c == '=' || c == ',' || c == '^' || c == '.') return false;
     // ResolveColumn's search: the only visible column of that name.
     const ColumnRef* found = nullptr;
     for (const ColumnRef& ref : table.columnRefs) {
@@ -288,7 +347,12 @@ bool ExactDecimalStoredForm(std::string_view value, int width, int decimals,
                             std::string& stored) {
     if (decimals < 0) decimals = 0;
     if (decimals > kExactDecimalPlaces) return false;
-    const std::string_view number = text::Trim(value);
+    // text::Trim: the spaces at both ends.
+    std::size_t first = 0;
+    std::size_t last = value.size();
+    while (last > 0 && value[last - 1] == ' ') --last;
+    while (first < last && value[first] == ' ') ++first;
+    const std::string_view number = value.substr(first, last - first);
     std::size_t i = 0;
     bool negative = false;
     if (i < number.size() && (number[i] == '+' || number[i] == '-')) {
@@ -319,8 +383,12 @@ bool ExactDecimalStoredForm(std::string_view value, int width, int decimals,
     std::size_t length = WriteDigitsReversed(scaled, decimals, reversed);
     if (negative && scaled != 0) reversed[length++] = '-';
     const std::size_t field = static_cast<std::size_t>(std::clamp(width, 0, 255));
-    stored.assign(field > length ? field - length : 0, ' ');
-    for (std::size_t k = length; k > 0; --k) stored += reversed[k - 1];
+    // The text right-aligned in the field, built in place and stored once.
+    char text[256 + sizeof reversed];
+    const std::size_t padding = field > length ? field - length : 0;
+    std::memset(text, ' ', padding);
+    for (std::size_t k = 0; k < length; ++k) text[padding + k] = reversed[length - 1 - k];
+    stored.assign(text, padding + length);
     return true;
 }
 
@@ -328,12 +396,29 @@ bool ExactDecimalStoredForm(std::string_view value, int width, int decimals,
 
 bool NumericStoredForm(std::string_view value, const ColumnDef& column, std::string& stored) {
     stored.clear();
-    if (text::TrimWhite(value).empty()) return true;
+    if (std::all_of(value.begin(), value.end(), IsBlank)) return true;  // TrimWhite(value) empty
     if (ExactDecimalStoredForm(value, column.Width(), column.Decimals(), stored)) return true;
     double number = 0;
     if (!text::TextToReal(value, &number) || !std::isfinite(number)) return false;
     stored = FormatNumber(number, column.Width(), column.Decimals());
     return true;
+}
+
+bool IsValidDigitDate(std::string_view digits) {
+    if (digits.size() != 8 || !std::all_of(digits.begin(), digits.end(), text::IsAsciiDigit))
+        return false;
+    auto number = [&](std::size_t from, std::size_t count) {
+        int value = 0;
+        for (std::size_t k = from; k < from + count; ++k) value = value * 10 + (digits[k] - '0');
+        return value;
+    };
+    const int year = number(0, 4);
+    const int month = number(4, 2);
+    const int day = number(6, 2);
+    if (year < 1 || month < 1 || month > 12 || day < 1) return false;
+    constexpr int kMonthDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (day > kMonthDays[month - 1]) return false;
+    return month != 2 || day < 29 || date::IsLeapYear(year);
 }
 
 bool PutField(std::vector<uint8_t>& row, int32_t offset, const ColumnDef& column,

@@ -82,6 +82,11 @@ std::string FormatNumber(double value, int width, int decimals);
 // empty (or blank) value stays empty. False when the value is not a number.
 bool NumericStoredForm(std::string_view value, const ColumnDef& column, std::string& stored);
 
+// Whether `digits` is eight ASCII digits "YYYYMMDD" that form a date, as
+// date::CheckCanonicalDate would find (a year from 1, a month from 1 to
+// 12, a day within its month), without making its message.
+bool IsValidDigitDate(std::string_view digits);
+
 // Copies `value` to the start of the column's field in the row buffer and
 // blanks the rest of the field. False (nothing written) when the value is
 // longer than the column width.

@@ -163,6 +163,11 @@ PendingFileWrites* PendingWriteLog::Find(const std::string& identity) const {
     for (const Found& found : found_)
         if (found.callerText == text && found.file && found.file->identity == identity)
             return found.file;
+    return FindElsewhere(identity, text);
+}
+
+PendingFileWrites* PendingWriteLog::FindElsewhere(const std::string& identity,
+                                                  std::uintptr_t text) const {
     // Identities of one folder share their beginning: the ends tell apart.
     for (Found& found : found_) {
         PendingFileWrites* file = found.file;
@@ -188,31 +193,37 @@ void PendingWriteLog::ForgetFound(const PendingFileWrites* file) {
 bool PendingWriteLog::Add(const std::string& identity, const std::string& dosPath,
                           int64_t position, const void* bytes, uint32_t count) {
     if (count == 0) return true;
+    PendingFileWrites* file = Find(identity);
+    if (!file)
+        return AddFirst(identity, dosPath, position, static_cast<const uint8_t*>(bytes), count);
+    uint64_t budget = g_limit == kUnlimited ? kUnlimited : (g_limit > bytes_ ? g_limit - bytes_ : 0);
+    const uint64_t before = budget;
+    if (!file->extents.Write(position, static_cast<const uint8_t*>(bytes), count, budget))
+        return false;
+    bytes_ += before - budget;
+    return true;
+}
+
+bool PendingWriteLog::AddFirst(const std::string& identity, const std::string& dosPath,
+                               int64_t position, const uint8_t* bytes, uint32_t count) {
     uint64_t budget = g_limit == kUnlimited ? kUnlimited : (g_limit > bytes_ ? g_limit - bytes_ : 0);
     PendingFileWrites* file = nullptr;
-    bool created = false;
     try {
-        file = Find(identity);
-        if (!file) {
-            auto made = std::make_unique<PendingFileWrites>();
-            made->identity = identity;
-            made->dosPath = dosPath;
-            order_.reserve(order_.size() + 1);
-            file = made.get();
-            files_.emplace(identity, std::move(made));
-            order_.push_back(file);
-            created = true;
-        }
+        auto made = std::make_unique<PendingFileWrites>();
+        made->identity = identity;
+        made->dosPath = dosPath;
+        order_.reserve(order_.size() + 1);
+        file = made.get();
+        files_.emplace(identity, std::move(made));
+        order_.push_back(file);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    uint64_t before = budget;
-    if (!file->extents.Write(position, static_cast<const uint8_t*>(bytes), count, budget)) {
-        if (created) {
-            order_.pop_back();
-            ForgetFound(file);
-            files_.erase(identity);
-        }
+    const uint64_t before = budget;
+    if (!file->extents.Write(position, bytes, count, budget)) {
+        order_.pop_back();
+        ForgetFound(file);
+        files_.erase(identity);
         return false;
     }
     bytes_ += before - budget;

@@ -131,6 +131,11 @@ public:
 private:
     // The file's pending writes, null when none; through the cache below.
     PendingFileWrites* Find(const std::string& identity) const;
+    // Find past the entries last found through the same caller's text.
+    PendingFileWrites* FindElsewhere(const std::string& identity, std::uintptr_t text) const;
+    // Add for a file the log holds no writes of yet.
+    bool AddFirst(const std::string& identity, const std::string& dosPath, int64_t position,
+                  const uint8_t* bytes, uint32_t count);
 
     // Forgets a file in the cache of files found last.
     void ForgetFound(const PendingFileWrites* file);
