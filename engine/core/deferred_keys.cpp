@@ -1,5 +1,6 @@
 #include "engine/core/deferred_keys.h"
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
