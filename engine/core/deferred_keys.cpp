@@ -1,7 +1,5 @@
 #include "engine/core/deferred_keys.h"
 
-#include <algorithm>
-#include <functional>
 #include <utility>
 
 #include "engine/core/error_text.h"
@@ -22,7 +20,6 @@ namespace vn::engine {
 
 namespace {
 
-constexpr std::size_t kFirstSlots = 1024;
 constexpr uint64_t kDefaultLimit = 48u << 20;
 uint64_t g_limit = kDefaultLimit;
 
@@ -31,39 +28,6 @@ uint64_t g_limit = kDefaultLimit;
 void SetDeferredKeyLimit(uint64_t bytes) { g_limit = bytes == 0 ? kDefaultLimit : bytes; }
 
 bool DeferredKeys::Full() const { return bytes_ > g_limit; }
-
-uint32_t DeferredKeys::PrimaryKeys::Hash(std::string_view key) {
-    return static_cast<uint32_t>(std::hash<std::string_view>{}(key));
-}
-
-std::size_t DeferredKeys::PrimaryKeys::Find(std::string_view key, uint32_t hash) const {
-    const std::size_t mask = slots.size() - 1;
-    std::size_t slot = hash & mask;
-    while (slots[slot].number != 0 && (slots[slot].hash != hash || At(slots[slot].number) != key))
-        slot = (slot + 1) & mask;
-    return slot;
-}
-
-void DeferredKeys::PrimaryKeys::Insert(std::string_view key) {
-    const std::size_t count = width > 0 ? bytes.size() / width : 0;
-    if ((count + 1) * 2 > slots.size()) {
-        // Grown to twice the size, every key placed again by its hash.
-        std::vector<Slot> old = std::move(slots);
-        slots.assign(std::max(kFirstSlots, old.size() * 2), Slot());
-        const std::size_t mask = slots.size() - 1;
-        for (const Slot& s : old) {
-            if (s.number == 0) continue;
-            std::size_t slot = s.hash & mask;
-            while (slots[slot].number != 0) slot = (slot + 1) & mask;
-            slots[slot] = s;
-        }
-    }
-    const uint32_t hash = Hash(key);
-    const std::size_t slot = Find(key, hash);
-    if (slots[slot].number != 0) return;
-    bytes.insert(bytes.end(), key.begin(), key.end());
-    slots[slot] = {static_cast<uint32_t>(count + 1), hash};
-}
 
 bool DeferredKeys::Start(SessionRecord& session, OpenTable& table, const TableDef& def) {
     if (active_) return true;
@@ -81,15 +45,14 @@ bool DeferredKeys::Start(SessionRecord& session, OpenTable& table, const TableDe
     session_ = &session;
     keys_.assign(def.indexes.size(), {});
     for (std::size_t i = 0; i < def.indexes.size(); ++i) keys_[i].Start(*def.indexes[i]->btree);
-    primary_ = PrimaryKeys();
+    primary_ = KeySet();
     bytes_ = 0;
     active_ = true;
     return true;
 }
 
 bool DeferredKeys::HasPrimaryKey(std::string_view key) const {
-    if (!active_ || primary_.slots.empty() || key.size() != primary_.width) return false;
-    return primary_.slots[primary_.Find(key, PrimaryKeys::Hash(key))].number != 0;
+    return active_ && primary_.Contains(key);
 }
 
 bool DeferredKeys::Add(SessionRecord& session, const TableDef& def, const BaseTableObject& row) {
@@ -108,11 +71,7 @@ bool DeferredKeys::Add(SessionRecord& session, const TableDef& def, const BaseTa
     if (def.primaryKeyIndex) {
         bool fits = true;
         KeyPrefixInto(row, def.primaryKey, nullptr, fits, scratch_);
-        if (primary_.width == 0) primary_.width = scratch_.size();
-        if (scratch_.size() == primary_.width) {
-            primary_.Insert(scratch_);
-            bytes_ += scratch_.size() + 2 * sizeof(uint32_t);
-        }
+        if (primary_.Insert(scratch_)) bytes_ += scratch_.size() + 2 * sizeof(uint32_t);
     }
     return true;
 }
@@ -131,7 +90,7 @@ bool DeferredKeys::Finish(SessionRecord& session, TableDef& def) {
         ok = false;
     }
     keys_ = {};
-    primary_ = PrimaryKeys();
+    primary_ = KeySet();
     scratch_ = {};
     bytes_ = 0;
     if (!ok) AppendError(session, "Error adding keys.");

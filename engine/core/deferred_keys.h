@@ -55,32 +55,11 @@ public:
     bool Finish(SessionRecord& session, TableDef& def);
 
 private:
-    // The primary keys of the run, all of one width, side by side, with an
-    // open-addressed table of their numbers (plus one; 0 is a free slot) and
-    // hashes (kept, so that growing the table hashes nothing again).
-    struct PrimaryKeys {
-        struct Slot {
-            uint32_t number = 0;
-            uint32_t hash = 0;
-        };
-        std::size_t width = 0;
-        std::vector<char> bytes;
-        std::vector<Slot> slots;
-
-        std::string_view At(uint32_t number) const {
-            return std::string_view(bytes.data() + (number - 1) * width, width);
-        }
-        static uint32_t Hash(std::string_view key);
-        // The slot of the key, or the free one where it would go.
-        std::size_t Find(std::string_view key, uint32_t hash) const;
-        void Insert(std::string_view key);
-    };
-
     bool active_ = false;
     SessionRecord* session_ = nullptr;
     // One list per index of the table, in its order.
     std::vector<BulkKeys> keys_;
-    PrimaryKeys primary_;
+    KeySet primary_;  // the primary keys of the run
     std::string scratch_;
     uint64_t bytes_ = 0;
 };

@@ -68,6 +68,12 @@ private:
     bool silent_ = false;
 };
 
+// Keys held back for empty trees (AddKey) stay held across the adds of a
+// transaction; any other call writes them first (false after the messages),
+// so that nothing it does, such as closing a catalog or moving or dropping
+// an index, can lose them.
+bool WriteHeldKeysBefore(SessionRecord& session, std::string_view displayName);
+
 namespace detail {
 
 // Steps 3 and 4. The session is looked up again after the worker, which may
@@ -76,7 +82,7 @@ template <class Body>
 bool FinishExport(ExportCall& call, Body&& body) {
     bool ok = false;
     try {
-        ok = body();
+        ok = WriteHeldKeysBefore(call.session(), call.displayName()) && body();
     } catch (const std::bad_alloc&) {
         if (SessionRecord* session = FindSession(call.user())) AppendError(*session, kOutOfMemory);
     } catch (...) {

@@ -136,10 +136,7 @@ bool HasKeyWithPrefix(SessionRecord& session, IndexAccess& access, std::string_v
                       bool& found) {
     found = false;
     if (prefix.empty()) return true;
-    FindResult& result = access.btree->lookupResult;
-    if (!FindKey(session, *access.file, *access.btree, ":=", prefix, result)) return false;
-    found = result.found;
-    return true;
+    return HasKeyBeginning(session, *access.file, *access.btree, prefix, found);
 }
 
 bool RowsWithPrefix(SessionRecord& session, IndexAccess& access, std::string_view prefix,
@@ -316,6 +313,9 @@ void WriteState::Guard(SessionRecord& session, const TableDef& table) {
     TransactionRecord* transaction = session.transaction;
     CatalogRecord* catalog = LockCatalog(table.catalog);
     if (!TransactionInProgress(session) || !transaction || !catalog) return;
+    // Keys held back are written first, so that the copy has them all; a
+    // failure leaves the write unguarded.
+    if (!WriteHeldKeys(session)) return;
     try {
         auto saved = std::make_unique<SavedLog>();
         for (const PendingFileWrites* file : transaction->log.Files())
@@ -338,6 +338,8 @@ void WriteState::Undo(SessionRecord& session) {
         if (TableDef* def = FindTableDef(saved.table)) def->headerImage = saved.image;
     if (!savedLog_) return;
     if (TransactionInProgress(session) && session.transaction) {
+        // The guard wrote every held key, so any held now came after it.
+        DropHeldKeys(session);
         session.transaction->log = std::move(savedLog_->log);
         PendingWritesChanged();
         for (auto& [tree, header] : savedLog_->trees) tree->header = header;

@@ -85,6 +85,7 @@
 #include "engine/query/journal_format.h"
 #include "engine/query/pending_writes.h"
 #include "engine/query/transaction_record.h"
+#include "engine/storage/btree.h"
 
 namespace vn::engine {
 
@@ -365,6 +366,8 @@ bool CommitTransaction(SessionRecord& session) {
         AppendError(session, kTransactionNotInProgress);
         return false;
     }
+    // Keys held back from empty trees go into the log first.
+    if (!WriteHeldKeys(session)) return Fail(session);
     TransactionRecord& t = *session.transaction;
     const std::vector<PendingFileWrites*>& files = t.log.Files();
     if (!files.empty()) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/error_text.h"
+#include "engine/core/export_frame.h"
 #include "engine/core/session.h"
 #include "engine/core/table_header_reread.h"
 #include "engine/query/journal.h"
@@ -33,6 +34,7 @@ bool BeginTransaction(SessionRecord& session) {
 }
 
 void EndCommittedTransaction(SessionRecord& session) {
+    DropHeldKeys(session);
     if (TransactionRecord* t = session.transaction) {
         for (const FileRecordPtr& file : t->files) file->Close();
         t->files.clear();
@@ -75,6 +77,33 @@ bool RollbackOpenTransaction(SessionRecord& session) {
     }
     DiscardTransaction(session);
     return true;
+}
+
+namespace {
+
+// The calls that leave held keys alone: they read or write rows (the row
+// writes reach the trees only through the tree operations, which write the
+// held keys first where they need them) or set the session's options.
+// Every other call, in particular anything that opens, closes, moves or
+// redefines tables, indexes and catalogs, writes them first.
+constexpr std::string_view kKeepHeldKeys[] = {
+    "DB_AddRow", "DB_AddWarning", "DB_ClearWarnings", "DB_CloseTable", "DB_ColumnName",
+    "DB_ColumnPos", "DB_DeleteRow", "DB_DeleteRows", "DB_EnableErrorHandling",
+    "DB_ExportAscii", "DB_ExportAsciiDelimited", "DB_GetNumDeletions", "DB_GetNumRows",
+    "DB_GetRefSize", "DB_GetRowByRef", "DB_ImportAscii", "DB_ImportAsciiDelimited",
+    "DB_ImportDbase", "DB_ImportFrom", "DB_ImportRow", "DB_MakeRowRef", "DB_NumColumns",
+    "DB_QualifiedColumnName", "DB_SetCharacterOverflows", "DB_SetConversionErrors",
+    "DB_SetDefaultDateFormat", "DB_SetNotifyWindow", "DB_SetNumericOverflows", "DB_SetOrder",
+    "DB_SetWarningProc", "DB_TableType", "DB_UpdateRow", "DB_UpdateRows", "DB_Warning",
+};
+
+}  // namespace
+
+bool WriteHeldKeysBefore(SessionRecord& session, std::string_view displayName) {
+    if (!AnyHeldKeys() || !TransactionInProgress(session)) return true;
+    for (std::string_view keeps : kKeepHeldKeys)
+        if (displayName == keeps) return true;
+    return WriteHeldKeys(session);
 }
 
 // ---- The file layer's side of the hand-off ---------------------------------

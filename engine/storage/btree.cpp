@@ -37,6 +37,7 @@
 #include "engine/storage/btree.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -964,7 +965,140 @@ bool Bind(SessionRecord& session, Btree& btree, const FileRecord& file) {
     }
 }
 
+// ---- Held keys (AddKey) ------------------------------------------------------
+
+constexpr uint64_t kDefaultHeldLimit = 32u << 20;
+uint64_t g_heldLimit = kDefaultHeldLimit;
+
+// The descriptor holds keys back for the session, and its transaction is the
+// one they belong to (not set aside for a catalog open).
+bool HeldFor(const Btree& btree, const SessionRecord& session) {
+    return btree.held && btree.held->session == &session && TransactionInProgress(session);
+}
+
+// The tree as CreateBtreeFile left it: no key, nothing deleted, the empty
+// root its only page.
+bool EmptyAsCreated(SessionRecord& session, FileRecord& file, const Btree& btree) {
+    const BtreeHeader& h = btree.header;
+    return h.keyCount == 0 && h.firstDeleted == 0 && h.rowRefCount == 1 &&
+           h.rootPosition == h.columnAreaSize &&
+           file.Size(session) == static_cast<int64_t>(h.columnAreaSize) + h.pageSize;
+}
+
+// Writes the held keys into the tree and stops holding. The tree is still
+// empty unless someone else wrote it since (another session, outside the
+// transaction): the keys then go in one by one, in the order they came.
+bool WriteHeld(SessionRecord& session, FileRecord& file, Btree& btree) {
+    std::unique_ptr<HeldKeys> held = btree.held.Take();
+    if (!held) return true;
+    if (EmptyAsCreated(session, file, btree)) return BuildBtreeFromKeys(session, file, btree, held->keys);
+    std::string stored;
+    for (uint32_t i = 0; i < held->keys.rowRefs.size(); ++i) {
+        stored.assign(held->keys.Key(i));
+        const uint32_t rowRef = held->keys.rowRefs[i];
+        if (!BtreeOperation(session, file, btree).Insert(stored, std::span(&rowRef, 1))) return false;
+    }
+    return true;
+}
+
+// The held keys of this session written before anything else uses the tree.
+bool WriteHeldFirst(SessionRecord& session, FileRecord& file, Btree& btree) {
+    return !HeldFor(btree, session) || WriteHeld(session, file, btree);
+}
+
+enum class Hold { kNotHeld, kHeld, kFailed };
+
+// AddKey's holding back of a key in its stored form (not blank).
+Hold HoldKey(SessionRecord& session, FileRecord& file, Btree& btree, const std::string& stored,
+             std::span<const uint32_t> rowRefs) {
+    if (!btree.held) {
+        if (!TransactionInProgress(session) || !EmptyAsCreated(session, file, btree))
+            return Hold::kNotHeld;
+        try {
+            auto held = std::make_unique<HeldKeys>();
+            held->session = &session;
+            held->keys.Start(btree);
+            btree.held.Set(std::move(held));
+        } catch (const std::bad_alloc&) {
+            return Hold::kNotHeld;
+        }
+    } else if (!HeldFor(btree, session)) {
+        return Hold::kNotHeld;
+    }
+    HeldKeys& held = *btree.held.get();
+    try {
+        if (btree.unique && !held.unique.Insert(stored)) {
+            AppendError(session, "Btree error - attempt to add a duplicate key " + Quoted(stored) + ".");
+            return Hold::kFailed;
+        }
+        held.keys.Add(stored, rowRefs.empty() ? 0 : rowRefs[0]);
+    } catch (const std::bad_alloc&) {
+        AppendError(session, "Out of memory.");
+        return Hold::kFailed;
+    }
+    const uint64_t bytes = held.keys.bytes.size() + held.keys.rowRefs.size() * sizeof(uint32_t) +
+                           held.unique.Bytes();
+    if (bytes > g_heldLimit && !WriteHeld(session, file, btree)) return Hold::kFailed;
+    return Hold::kHeld;
+}
+
 }  // namespace
+
+namespace {
+std::atomic<int64_t> g_heldSlots{0};
+}  // namespace
+
+bool AnyHeldKeys() { return g_heldSlots.load(std::memory_order_relaxed) > 0; }
+
+HeldKeysSlot& HeldKeysSlot::operator=(HeldKeysSlot&& other) noexcept {
+    if (this != &other) {
+        Reset();
+        keys_ = std::move(other.keys_);
+    }
+    return *this;
+}
+
+void HeldKeysSlot::Set(std::unique_ptr<HeldKeys> keys) {
+    Reset();
+    if (keys) g_heldSlots.fetch_add(1, std::memory_order_relaxed);
+    keys_ = std::move(keys);
+}
+
+std::unique_ptr<HeldKeys> HeldKeysSlot::Take() {
+    if (keys_) g_heldSlots.fetch_sub(1, std::memory_order_relaxed);
+    return std::move(keys_);
+}
+
+void SetHeldKeyLimit(uint64_t bytes) { g_heldLimit = bytes == 0 ? kDefaultHeldLimit : bytes; }
+
+bool WriteHeldKeys(SessionRecord& session) {
+    std::vector<Btree*> holding;
+    {
+        LiveBtrees& live = Live();
+        std::lock_guard<std::mutex> lock(live.mutex);
+        for (Btree* btree = live.first; btree; btree = btree->live.next)
+            if (HeldFor(*btree, session)) holding.push_back(btree);
+    }
+    bool ok = true;
+    for (Btree* btree : holding) {
+        FileRecordPtr file = MakeFileRecord(session, btree->fileName);
+        if (!file) {
+            ok = false;
+            continue;
+        }
+        ReleaseOnExit release(session, file);
+        OpenForOperation open(*file);
+        if (!Ready(session, *btree, open) || !WriteHeld(session, *file, *btree)) ok = false;
+    }
+    return ok;
+}
+
+void DropHeldKeys(const SessionRecord& session) {
+    LiveBtrees& live = Live();
+    std::lock_guard<std::mutex> lock(live.mutex);
+    for (Btree* btree = live.first; btree; btree = btree->live.next)
+        if (btree->held && btree->held->session == &session) btree->held.Reset();
+}
 
 Btree::Btree() {
     keyColumns.reserve(5);
@@ -1210,6 +1344,8 @@ bool ComputeLayout(SessionRecord& session, Btree& btree) {
 
 bool CreateBtreeFile(SessionRecord& session, std::string_view fileName, Btree& btree,
                      uint16_t rowRefCount, uint16_t tag, uint8_t presetOrder) {
+    // The keys held for the file's old tree have no tree to go to.
+    btree.held.Reset();
     FileRecordPtr file = MakeFileRecord(session, std::string(fileName));
     if (!file) return false;
     ReleaseOnExit release(session, file);
@@ -1314,7 +1450,7 @@ bool FindKey(SessionRecord& session, FileRecord& file, Btree& btree, std::string
     result.key.clear();
     result.rowRefs.clear();
     OpenForOperation open(file);
-    if (!Ready(session, btree, open)) return false;
+    if (!Ready(session, btree, open) || !WriteHeldFirst(session, file, btree)) return false;
 
     const uint32_t w = btree.header.keyWidth;
     const std::string_view trimmedAction = action.substr(0, 10);
@@ -1374,6 +1510,8 @@ bool AddKey(SessionRecord& session, FileRecord& file, Btree& btree, std::string_
         AppendError(session, "Btree error - attempt to add an empty key.");
         return false;
     }
+    if (const Hold hold = HoldKey(session, file, btree, stored, rowRefs); hold != Hold::kNotHeld)
+        return hold == Hold::kHeld;
     return BtreeOperation(session, file, btree).Insert(stored, rowRefs);
 }
 
@@ -1387,15 +1525,35 @@ bool AddKeyAfterFind(SessionRecord& session, FileRecord& file, Btree& btree, std
         AppendError(session, "Btree error - attempt to add an empty key.");
         return false;
     }
+    if (const Hold hold = HoldKey(session, file, btree, stored, rowRefs); hold != Hold::kNotHeld)
+        return hold == Hold::kHeld;
     const bool searched = btree.pageStack.Holds(stored, &file);
     return BtreeOperation(session, file, btree).Insert(stored, rowRefs, searched);
 }
 
 bool DeleteKey(SessionRecord& session, FileRecord& file, Btree& btree, std::string_view key) {
     OpenForOperation open(file);
-    if (!Ready(session, btree, open)) return false;
+    if (!Ready(session, btree, open) || !WriteHeldFirst(session, file, btree)) return false;
     StoreKeyInto(btree, key, btree.keyBuffer);
     return BtreeOperation(session, file, btree).Remove(btree.keyBuffer);
+}
+
+bool HasKeyBeginning(SessionRecord& session, FileRecord& file, Btree& btree,
+                     std::string_view prefix, bool& found) {
+    found = false;
+    if (HeldFor(btree, session) && btree.unique && prefix.size() == btree.header.keyWidth) {
+        std::string& stored = btree.keyBuffer;
+        stored.assign(prefix);
+        UpperCaseFirst(stored, stored.size());
+        found = btree.held->unique.Contains(stored);
+        btree.pageStack.Clear();
+        btree.foundPosition = {};
+        return true;
+    }
+    FindResult& result = btree.lookupResult;
+    if (!FindKey(session, file, btree, ":=", prefix, result)) return false;
+    found = result.found;
+    return true;
 }
 
 }  // namespace vn::engine

@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/storage/btree_bulk.h"
 #include "engine/storage/btree_page.h"
 
 namespace vn::engine {
@@ -236,6 +237,42 @@ struct BtreeLiveLink {
     BtreeLiveLink& operator=(const BtreeLiveLink&) { return *this; }
 };
 
+// Keys added to an empty tree inside a transaction, held back instead of
+// inserted one by one (AddKey): the session that added them, the keys in
+// the order they came, and for a unique tree the same keys in a set, which
+// refuses a duplicate as the tree would.
+struct HeldKeys {
+    const SessionRecord* session = nullptr;
+    BulkKeys keys;
+    KeySet unique;
+};
+
+// A descriptor's held keys. They belong to the object, not to its value: a
+// copy of a descriptor holds none. The slots that hold keys are counted
+// (AnyHeldKeys).
+class HeldKeysSlot {
+public:
+    HeldKeysSlot() = default;
+    HeldKeysSlot(const HeldKeysSlot&) {}
+    HeldKeysSlot& operator=(const HeldKeysSlot&) { return *this; }
+    HeldKeysSlot(HeldKeysSlot&& other) noexcept : keys_(std::move(other.keys_)) {}
+    HeldKeysSlot& operator=(HeldKeysSlot&& other) noexcept;
+    ~HeldKeysSlot() { Reset(); }
+
+    HeldKeys* get() const { return keys_.get(); }
+    explicit operator bool() const { return keys_ != nullptr; }
+    HeldKeys* operator->() const { return keys_.get(); }
+    void Set(std::unique_ptr<HeldKeys> keys);
+    std::unique_ptr<HeldKeys> Take();
+    void Reset() { Take(); }
+
+private:
+    std::unique_ptr<HeldKeys> keys_;
+};
+
+// Whether any descriptor holds keys back, for any session.
+bool AnyHeldKeys();
+
 // The in-memory descriptor of one index (owned by its IndexDef).
 //
 // The header is a copy of the file's, updated by AddKey and DeleteKey as
@@ -272,6 +309,7 @@ struct Btree {
     std::vector<uint8_t> rightSibling;
     std::vector<uint8_t> splitRun;
     BtreeLiveLink live;
+    HeldKeysSlot held;
 
     Btree();
     Btree(const Btree& other);
@@ -324,6 +362,18 @@ bool FindKey(SessionRecord& session, FileRecord& file, Btree& btree, std::string
 
 // Inserts a key (w bytes as MakeKey builds them; a shorter key is padded with
 // blanks, a longer one cut) with its row references (fewer than r: zeros).
+//
+// Inside a transaction, a key added to a tree that is empty as
+// CreateBtreeFile made it (one empty root, nothing deleted, r = 1) is held
+// back, and so are the session's next keys for the tree: they are written as
+// a whole tree (BuildBtreeFromKeys), each page once, when anything else uses
+// the tree in that session (a find, a delete), when the transaction commits,
+// when a write guards itself, or when they pass a bound on their memory.
+// Refusals come when the key is added, as without holding (a key of blanks,
+// a duplicate in a unique tree). Other sessions, which do not see the
+// transaction's writes, see the empty tree; a rollback forgets the keys.
+// The tree written holds the same keys, its pages filled as the index
+// rebuild fills them.
 bool AddKey(SessionRecord& session, FileRecord& file, Btree& btree, std::string_view key,
             std::span<const uint32_t> rowRefs);
 
@@ -338,6 +388,24 @@ bool AddKeyAfterFind(SessionRecord& session, FileRecord& file, Btree& btree, std
 
 // Removes a key (padded or cut to w bytes as for AddKey).
 bool DeleteKey(SessionRecord& session, FileRecord& file, Btree& btree, std::string_view key);
+
+// Whether the tree holds a key that begins with `prefix`: FindKey ":=" and
+// its found. Where held keys can tell (a unique tree, a prefix of the full
+// width) they answer without writing them; the descriptor's path and found
+// position are then cleared, so the next find searches afresh.
+bool HasKeyBeginning(SessionRecord& session, FileRecord& file, Btree& btree,
+                     std::string_view prefix, bool& found);
+
+// Writes the keys every live descriptor holds back for the session into
+// their trees, through the transaction's log; false after the messages (a
+// tree may then be partly written: the transaction must be rolled back).
+bool WriteHeldKeys(SessionRecord& session);
+// Forgets the keys held back for the session (its transaction ends without
+// them).
+void DropHeldKeys(const SessionRecord& session);
+// The bound on the memory one descriptor's held keys may take before they
+// are written (0: the default, 32 MB). For the tests.
+void SetHeldKeyLimit(uint64_t bytes);
 
 // For the transaction unit, once per file a rolled-back transaction wrote:
 // every live descriptor bound to the file (by FileIdentity) reads its header

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string_view>
 
 #include "common/text.h"
@@ -198,6 +199,48 @@ bool BulkBuilder::Build(const std::vector<uint32_t>& order) {
 }
 
 }  // namespace
+
+uint32_t KeySet::Hash(std::string_view key) {
+    return static_cast<uint32_t>(std::hash<std::string_view>{}(key));
+}
+
+std::size_t KeySet::Find(std::string_view key, uint32_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = hash & mask;
+    while (slots_[slot].number != 0 && (slots_[slot].hash != hash || At(slots_[slot].number) != key))
+        slot = (slot + 1) & mask;
+    return slot;
+}
+
+bool KeySet::Contains(std::string_view key) const {
+    if (slots_.empty() || key.size() != width_) return false;
+    return slots_[Find(key, Hash(key))].number != 0;
+}
+
+bool KeySet::Insert(std::string_view key) {
+    constexpr std::size_t kFirstSlots = 1024;
+    if (width_ == 0) width_ = key.size();
+    if (key.size() != width_ || width_ == 0) return false;
+    const std::size_t count = bytes_.size() / width_;
+    if ((count + 1) * 2 > slots_.size()) {
+        // Grown to twice the size, every key placed again by its hash.
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(std::max(kFirstSlots, old.size() * 2), Slot());
+        const std::size_t mask = slots_.size() - 1;
+        for (const Slot& s : old) {
+            if (s.number == 0) continue;
+            std::size_t slot = s.hash & mask;
+            while (slots_[slot].number != 0) slot = (slot + 1) & mask;
+            slots_[slot] = s;
+        }
+    }
+    const uint32_t hash = Hash(key);
+    const std::size_t slot = Find(key, hash);
+    if (slots_[slot].number != 0) return false;
+    bytes_.insert(bytes_.end(), key.begin(), key.end());
+    slots_[slot] = {static_cast<uint32_t>(count + 1), hash};
+    return true;
+}
 
 void BulkKeys::Start(const Btree& btree) {
     width = btree.header.keyWidth;

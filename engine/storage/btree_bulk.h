@@ -46,6 +46,36 @@ struct BulkKeys {
     }
 };
 
+// Keys of one width (the first key added sets it) with an open-addressed
+// table of their numbers (plus one; 0 is a free slot) and hashes (kept, so
+// that growing the table hashes nothing again): whether a key was added,
+// without a tree to search.
+class KeySet {
+public:
+    // False when the key is there already or has another width (it is not
+    // added then).
+    bool Insert(std::string_view key);
+    bool Contains(std::string_view key) const;
+    // The memory the keys and the table take.
+    uint64_t Bytes() const { return bytes_.size() + slots_.size() * sizeof(Slot); }
+
+private:
+    struct Slot {
+        uint32_t number = 0;
+        uint32_t hash = 0;
+    };
+    std::string_view At(uint32_t number) const {
+        return std::string_view(bytes_.data() + (number - 1) * width_, width_);
+    }
+    static uint32_t Hash(std::string_view key);
+    // The slot of the key, or the free one where it would go.
+    std::size_t Find(std::string_view key, uint32_t hash) const;
+
+    std::size_t width_ = 0;
+    std::vector<char> bytes_;
+    std::vector<Slot> slots_;
+};
+
 // Fills the index file that CreateBtreeFile has just created empty for
 // `btree` (and that the caller keeps open) with `keys`, given in the order
 // AddKey would have received them. Fails as that run of AddKey calls would,

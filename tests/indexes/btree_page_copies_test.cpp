@@ -62,8 +62,9 @@ protected:
 
     // Grows the tree, then adds and deletes at random; every operation's
     // copies are checked when `checkCopies` (outside a transaction, where
-    // the file holds every write at once).
-    void Run(TreeFile& t, const CopiesCase& c, bool checkCopies) {
+    // the file holds every write at once). `seeded` keys outside the range
+    // were added before.
+    void Run(TreeFile& t, const CopiesCase& c, bool checkCopies, std::size_t seeded = 0) {
         std::mt19937 random(c.seed);
         std::set<int> present;
         const uint32_t w = t.tree->header.keyWidth;
@@ -92,7 +93,7 @@ protected:
             }
             if (round % 97 == 0 || round == c.rounds - 1) {
                 ASSERT_EQ(Check(t), Problems{}) << what;
-                ASSERT_EQ(t.tree->header.keyCount, present.size());
+                ASSERT_EQ(t.tree->header.keyCount, present.size() + seeded);
             }
         }
     }
@@ -110,9 +111,15 @@ TEST_P(BtreePageCopies, ATransactionCommitsTheSameFile) {
     TreeFile& direct = NewTree(c.width, c.unique, c.order);
     TreeFile& pending = NewTree(c.width, c.unique, c.order);
     ASSERT_TRUE(direct.file->Open());
-    Run(direct, c, false);
+    // Keys added to an empty tree inside a transaction are held back and
+    // written as a packed tree: one key first, so that the transaction's
+    // adds and deletes change pages in place as the direct ones do.
+    const std::string seed = c.unique ? "A" : KeyWithRef("A", direct.tree->header.keyWidth, 1);
+    ASSERT_TRUE(Add(direct, seed));
+    ASSERT_TRUE(Add(pending, seed));
+    Run(direct, c, false, 1);
     ASSERT_EQ(DB_BEGINWORK(user_), 1);
-    Run(pending, c, false);
+    Run(pending, c, false, 1);
     ASSERT_EQ(DB_COMMITWORK(user_), 1) << Errors();
     direct.file->Close();
     pending.file->Close();

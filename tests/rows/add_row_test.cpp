@@ -202,6 +202,66 @@ TEST_F(AddRowTest, AnOpenTransactionIsLeftToItsOwner) {
     EXPECT_EQ(Rows("Drink").size(), 1u);
 }
 
+// Inside a transaction the keys of adds into an empty table are held back
+// until something else uses its indexes: whatever comes between the adds,
+// the checks refuse what they refuse without holding, and the committed
+// indexes hold exactly the keys of the rows.
+enum class Between { kNothing, kKeyedFind, kManyRowDeletes, kManyRowUpdates, kCursorReopened };
+
+class HeldAddTest : public ShopTest, public ::testing::WithParamInterface<Between> {};
+
+TEST_P(HeldAddTest, AddsIntoAnEmptyTableInATransactionKeepEveryKey) {
+    const std::string violation = "Adding this row to \"Drink\" would violate database integrity restrictions.";
+    int32_t removed = 0;
+    ASSERT_EQ(DB_BEGINWORK(user()), 1);
+    for (int i = 0; i < 200; ++i) {
+        if (i == 100) {
+            EXPECT_TRUE(AnyHeldKeys()) << "the adds hold their keys back";
+            uint8_t found = 0;
+            switch (GetParam()) {
+            case Between::kNothing:
+                break;
+            case Between::kKeyedFind:
+                ASSERT_EQ(DB_GETFIRSTROWWHERE(user(), drink_, "Name = ^Drink 17^", &found), 1) << TakeErrors();
+                EXPECT_EQ(found, 1);
+                break;
+            case Between::kManyRowDeletes:
+                // Prices 0 to 4 of rows 0 to 99: ten rows.
+                ASSERT_EQ(DB_DELETEROWS(user(), drink_, "Price < 5"), 1) << TakeErrors();
+                removed = 10;
+                break;
+            case Between::kManyRowUpdates:
+                ASSERT_EQ(DB_UPDATEROWS(user(), drink_, "Price < 10", "Price = Price + 100"), 1)
+                    << TakeErrors();
+                break;
+            case Between::kCursorReopened:
+                Close(drink_);
+                drink_ = Open("Drink");
+                break;
+            }
+        }
+        const std::string number = std::to_string(i);
+        ASSERT_EQ(AddDrink("Name = ^Drink " + number + "^, Price = " + std::to_string(i % 50) +
+                           ", Kind = SOUR"),
+                  1)
+            << TakeErrors();
+        // The same name in another case, and a kind that does not exist.
+        EXPECT_EQ(AddDrink("Name = ^drink " + number + "^, Kind = SOUR"), 0);
+        EXPECT_EQ(TakeErrors(), Joined({"Primary Key value \"DRINK " + number + "\" is not unique.",
+                                         violation, Closing("DB_AddRow", "Drink")}));
+        EXPECT_EQ(AddDrink("Name = ^Other " + number + "^, Kind = NONE"), 0);
+        TakeErrors();
+    }
+    ASSERT_EQ(DB_COMMITWORK(user()), 1) << TakeErrors();
+    EXPECT_EQ(Count(drink_), 200 - removed);
+    ExpectAllSound();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HeldAddTest,
+                         ::testing::Values(Between::kNothing, Between::kKeyedFind,
+                                           Between::kManyRowDeletes, Between::kManyRowUpdates,
+                                           Between::kCursorReopened));
+
 TEST_F(AddRowTest, RestructuringLeavesChecksAndIndexesOff) {
     OpenTable& open = *FindOpenTable(drink_);
     // Given AutoKey values are stored and issue no number; keys are neither
