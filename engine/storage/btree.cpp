@@ -1031,7 +1031,7 @@ Hold HoldKey(SessionRecord& session, FileRecord& file, Btree& btree, const std::
             AppendError(session, "Btree error - attempt to add a duplicate key " + Quoted(stored) + ".");
             return Hold::kFailed;
         }
-        held.keys.Add(stored, rowRefs.empty() ? 0 : rowRefs[0]);
+        held.keys.AddStored(stored, rowRefs.empty() ? 0 : rowRefs[0]);
     } catch (const std::bad_alloc&) {
         AppendError(session, "Out of memory.");
         return Hold::kFailed;

@@ -15,9 +15,11 @@
 #include "engine/storage/btree_bulk.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <string_view>
+#include <utility>
 
 #include "common/text.h"
 #include "engine/core/error_text.h"
@@ -60,6 +62,31 @@ uint64_t KeyWord(std::string_view key, std::size_t from) {
     return word;
 }
 
+// Sorts the entries by (high, low), keeping the order of equal ones: a
+// least-significant-first radix sort, one pass per byte of the sixteen,
+// leaving out the bytes that are the same in every entry (the blanks that
+// pad short keys, a common first letter).
+void RadixSortByWords(std::vector<SortEntry>& entries) {
+    const std::size_t n = entries.size();
+    if (n < 2) return;
+    auto byteOf = [](const SortEntry& e, unsigned pass) {
+        return static_cast<uint8_t>(pass < 8 ? e.low >> (8 * pass) : e.high >> (8 * (pass - 8)));
+    };
+    std::vector<std::array<uint32_t, 256>> counts(16);
+    for (auto& c : counts) c.fill(0);
+    for (const SortEntry& e : entries)
+        for (unsigned pass = 0; pass < 16; ++pass) ++counts[pass][byteOf(e, pass)];
+    std::vector<SortEntry> other(n);
+    for (unsigned pass = 0; pass < 16; ++pass) {
+        std::array<uint32_t, 256>& count = counts[pass];
+        if (count[byteOf(entries[0], pass)] == n) continue;
+        uint32_t next = 0;
+        for (uint32_t& c : count) next += std::exchange(c, next);
+        for (const SortEntry& e : entries) other[count[byteOf(e, pass)]++] = e;
+        entries.swap(other);
+    }
+}
+
 // The order of the keys: ascending, equal keys by the order they came in.
 std::vector<uint32_t> SortedOrder(const BulkKeys& keys) {
     const uint32_t count = static_cast<uint32_t>(keys.rowRefs.size());
@@ -68,16 +95,26 @@ std::vector<uint32_t> SortedOrder(const BulkKeys& keys) {
         const std::string_view key = keys.Key(i);
         entries[i] = {KeyWord(key, 0), KeyWord(key, 8), i};
     }
+    // The entries start in arrival order, which the stable sort keeps for
+    // equal first sixteen bytes; a run of those is put in order by the
+    // rest of the key (equal keys still by arrival).
+    RadixSortByWords(entries);
     const std::size_t rest = keys.width > 16 ? keys.width - 16u : 0u;
-    std::sort(entries.begin(), entries.end(), [&keys, rest](const SortEntry& a, const SortEntry& b) {
-        if (a.high != b.high) return a.high < b.high;
-        if (a.low != b.low) return a.low < b.low;
-        if (rest > 0) {
+    if (rest > 0) {
+        auto byRest = [&keys, rest](const SortEntry& a, const SortEntry& b) {
             const int c = std::memcmp(keys.Key(a.index).data() + 16, keys.Key(b.index).data() + 16, rest);
-            if (c != 0) return c < 0;
+            return c != 0 ? c < 0 : a.index < b.index;
+        };
+        for (std::size_t from = 0; from < entries.size();) {
+            std::size_t to = from + 1;
+            while (to < entries.size() && entries[to].high == entries[from].high &&
+                   entries[to].low == entries[from].low)
+                ++to;
+            if (to - from > 1) std::sort(entries.begin() + static_cast<std::ptrdiff_t>(from),
+                                         entries.begin() + static_cast<std::ptrdiff_t>(to), byRest);
+            from = to;
         }
-        return a.index < b.index;
-    });
+    }
     std::vector<uint32_t> order(count);
     for (uint32_t i = 0; i < count; ++i) order[i] = entries[i].index;
     return order;
@@ -248,6 +285,12 @@ void BulkKeys::Start(const Btree& btree) {
     textWidth = btree.unique ? width : (refs <= width ? width - refs : 0);
     bytes.clear();
     rowRefs.clear();
+}
+
+void BulkKeys::AddStored(std::string_view key, uint32_t rowRef) {
+    bytes.insert(bytes.end(), key.begin(), key.begin() + std::min<std::size_t>(key.size(), width));
+    bytes.resize(static_cast<std::size_t>(rowRefs.size() + 1) * width, ' ');
+    rowRefs.push_back(rowRef);
 }
 
 void BulkKeys::Add(std::string_view key, uint32_t rowRef) {

@@ -41,6 +41,8 @@ struct BulkKeys {
     void Start(const Btree& btree);
     // A key as MakeKey built it, with its row.
     void Add(std::string_view key, uint32_t rowRef);
+    // A key already in its stored form (w bytes, upper-cased), with its row.
+    void AddStored(std::string_view key, uint32_t rowRef);
     std::string_view Key(uint32_t i) const {
         return {bytes.data() + static_cast<std::size_t>(i) * width, width};
     }

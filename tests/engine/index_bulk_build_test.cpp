@@ -90,13 +90,14 @@ struct ShapeCase {
     bool unique;
     uint8_t order;  // 0: computed from the entry size
     std::size_t count;
+    uint16_t width = 12;  // past 16, every text starts with the same 17 characters
 };
 
 class BulkShapeTest : public BulkBuildTest, public ::testing::WithParamInterface<ShapeCase> {};
 
 TEST_P(BulkShapeTest, BuiltTreeHoldsTheKeysOfTheOneByOneTreeAndTakesChangesAfterwards) {
     const ShapeCase& c = GetParam();
-    const uint16_t width = 12;
+    const uint16_t width = c.width;
     TreeFile& built = NewTree(width, c.unique, c.order);
     TreeFile& oneByOne = NewTree(width, c.unique, c.order);
     const uint32_t w = built.tree->header.keyWidth;
@@ -105,6 +106,8 @@ TEST_P(BulkShapeTest, BuiltTreeHoldsTheKeysOfTheOneByOneTreeAndTakesChangesAfter
     // repeat their texts and carry their row.
     std::vector<BulkKey> keys;
     std::vector<std::string> texts = MixedTexts(c.count * 3, 7);
+    if (width > 16)
+        for (std::string& text : texts) text = "Seventeen letters" + text;
     std::vector<std::string> seen;
     for (uint32_t row = 1; keys.size() < c.count && row <= texts.size(); ++row) {
         const std::string& word = texts[row - 1];
@@ -155,7 +158,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ShapeCase{"OrderOneDeep", false, 1, 700},
                       ShapeCase{"UniqueDeep", true, 3, 2500},
                       ShapeCase{"NonUniqueComputedOrder", false, 0, 4000},
-                      ShapeCase{"UniqueComputedOrder", true, 0, 3000}),
+                      ShapeCase{"UniqueComputedOrder", true, 0, 3000},
+                      ShapeCase{"WideUnique", true, 3, 2500, 30},
+                      ShapeCase{"WideNonUnique", false, 0, 3000, 26}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The message of the first key a one-by-one run of AddKey refuses.
