@@ -969,6 +969,8 @@ bool Bind(SessionRecord& session, Btree& btree, const FileRecord& file) {
 
 constexpr uint64_t kDefaultHeldLimit = 32u << 20;
 uint64_t g_heldLimit = kDefaultHeldLimit;
+// The slots that hold keys, of every descriptor.
+std::atomic<int64_t> g_heldSlots{0};
 
 // The descriptor holds keys back for the session, and its transaction is the
 // one they belong to (not set aside for a catalog open).
@@ -1044,10 +1046,6 @@ Hold HoldKey(SessionRecord& session, FileRecord& file, Btree& btree, const std::
 
 }  // namespace
 
-namespace {
-std::atomic<int64_t> g_heldSlots{0};
-}  // namespace
-
 bool AnyHeldKeys() { return g_heldSlots.load(std::memory_order_relaxed) > 0; }
 
 HeldKeysSlot& HeldKeysSlot::operator=(HeldKeysSlot&& other) noexcept {
@@ -1072,6 +1070,7 @@ std::unique_ptr<HeldKeys> HeldKeysSlot::Take() {
 void SetHeldKeyLimit(uint64_t bytes) { g_heldLimit = bytes == 0 ? kDefaultHeldLimit : bytes; }
 
 bool WriteHeldKeys(SessionRecord& session) {
+    if (!AnyHeldKeys()) return true;
     std::vector<Btree*> holding;
     {
         LiveBtrees& live = Live();
@@ -1094,6 +1093,7 @@ bool WriteHeldKeys(SessionRecord& session) {
 }
 
 void DropHeldKeys(const SessionRecord& session) {
+    if (!AnyHeldKeys()) return;
     LiveBtrees& live = Live();
     std::lock_guard<std::mutex> lock(live.mutex);
     for (Btree* btree = live.first; btree; btree = btree->live.next)
