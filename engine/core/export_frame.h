@@ -82,7 +82,10 @@ template <class Body>
 bool FinishExport(ExportCall& call, Body&& body) {
     bool ok = false;
     try {
-        ok = WriteHeldKeysBefore(call.session(), call.displayName()) && body();
+        // Keys are held only inside a transaction.
+        ok = (!call.session().transactionInProgress ||
+              WriteHeldKeysBefore(call.session(), call.displayName())) &&
+             body();
     } catch (const std::bad_alloc&) {
         if (SessionRecord* session = FindSession(call.user())) AppendError(*session, kOutOfMemory);
     } catch (...) {
