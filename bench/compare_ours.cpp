@@ -410,7 +410,12 @@ Outcome BulkAdd(RunContext& run) {
         return Wrong("row counts " + std::to_string(drinkRows) + " and " + std::to_string(serveRows));
     if (!SameBytes(run.folders.Run() / "DRINK.DAT", run.folders.Ours() / "DRINK.DAT"))
         return Wrong("DRINK.DAT differs from the fixture's");
-    return Ok("DRINK.DAT equals the fixture's");
+    // Both tables start empty, so their keys are held back and each index is
+    // written whole at the commit, as the fixture's rebuild wrote it.
+    for (const char* index : {"DRINK.001", "DRINK.002", "SERVE.001", "SERVE.002"})
+        if (!SameBytes(run.folders.Run() / index, run.folders.Ours() / index))
+            return Wrong(std::string(index) + " differs from the fixture's");
+    return Ok("DRINK.DAT and the four index files equal the fixture's");
 }
 
 Outcome SingleAdds(RunContext& run) {
