@@ -1,10 +1,12 @@
 // The bottom-up build of an index file (btree_bulk.h).
 //
 // A level of n entries in sorted order becomes k pages and k - 1 separators
-// that go up to the next level, with k = ceil((n + 1) / (2d + 1)), the
-// fewest pages that hold the n - (k - 1) remaining entries at 2d a page.
-// Those entries are spread evenly, so each page gets at least d of them
-// whenever k > 1 (n - k + 1 >= 2d(k - 1) >= dk). A separator carries the
+// that go up to the next level. A level that fits one page (n <= 2d) is the
+// root; otherwise k = ceil((n + 1) / (f + 1)), the pages that hold the
+// n - (k - 1) remaining entries at f = max(d, 3/4 of 2d) a page, kept
+// between ceil((n + 1) / (2d + 1)) (no page over 2d) and
+// floor((n + 1) / (d + 1)) (n - k + 1 >= dk: none under d). Those entries
+// are spread evenly. A separator carries the
 // page after it as its right child; the page's leftmost child is the right
 // child the separator had on the level below, as a split leaves it. The
 // level with one page is the root.
@@ -160,7 +162,16 @@ bool BulkBuilder::WriteLevel(const std::vector<LevelEntry>& entries, uint32_t fi
                              std::vector<LevelEntry>& separators) {
     const uint64_t n = entries.size();
     const uint64_t slots = g_.Slots();
-    const uint64_t pages = std::max<uint64_t>(1, (n + slots + 1) / (slots + 1));
+    const uint64_t d = g_.order;
+    // The pages are filled to about three quarters, so that the adds after
+    // a rebuild or an import find room in the leaves instead of splitting
+    // them at once: as many pages as that takes, but no fewer than hold the
+    // level at 2d a page, and no more than leave each at least d.
+    const uint64_t fill = std::max<uint64_t>(d, slots * 3 / 4);
+    const uint64_t fewest = std::max<uint64_t>(1, (n + slots + 1) / (slots + 1));
+    const uint64_t most = (n + 1) / (d + 1);
+    const uint64_t filled = n <= slots ? 1 : (n + fill + 1) / (fill + 1);
+    const uint64_t pages = std::max(fewest, std::min(filled, most));
     const uint64_t kept = n - (pages - 1);
     const uint64_t base = kept / pages;
     const uint64_t extra = kept % pages;

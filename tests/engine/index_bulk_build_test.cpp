@@ -229,6 +229,22 @@ TEST_F(BulkBuildTest, KeysStartedForAnotherWidthAreRefused) {
     ClearErrors(S());
 }
 
+// The built pages are about three quarters full: an add into any leaf
+// finds room there, so a key for each leaf goes in without a split (no page
+// is added to the file).
+TEST_F(BulkBuildTest, BuiltLeavesLeaveRoomForTheNextAdds) {
+    TreeFile& built = NewTree(8, true, 4);
+    std::vector<BulkKey> keys;
+    for (uint32_t i = 0; i < 600; ++i) keys.push_back({"K" + std::to_string(1000 + 2 * i), i + 1});
+    ASSERT_TRUE(Build(built, keys)) << Errors();
+    const std::size_t size = Bytes(built).size();
+    // 600 keys at 6 of 8 a leaf: about 86 leaves of 7; one new key every 14.
+    for (uint32_t i = 0; i < 600; i += 14)
+        ASSERT_TRUE(Add(built, "K" + std::to_string(1001 + 2 * i), 1000 + i)) << Errors();
+    EXPECT_EQ(Bytes(built).size(), size);
+    EXPECT_EQ(Check(built), Problems{});
+}
+
 // Catalog open rebuilding Drink's indexes from a few thousand rows with
 // repeated names, blanks and deleted rows.
 class BulkRebuildTest : public CursorTest {
