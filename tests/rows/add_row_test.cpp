@@ -262,6 +262,25 @@ INSTANTIATE_TEST_SUITE_P(Rows, HeldAddTest,
                                            Between::kManyRowDeletes, Between::kManyRowUpdates,
                                            Between::kCursorReopened));
 
+// A call that unloads the catalog meets no held keys: they are in the
+// transaction's writes before it runs, and the commit after it writes every
+// key with its row.
+TEST_F(AddRowTest, UnloadingTheCatalogInATransactionKeepsTheHeldKeys) {
+    ASSERT_EQ(DB_BEGINWORK(user()), 1);
+    for (int i = 0; i < 50; ++i)
+        ASSERT_EQ(AddDrink("Name = ^Drink " + std::to_string(i) + "^, Kind = SOUR"), 1) << TakeErrors();
+    EXPECT_TRUE(AnyHeldKeys());
+    for (TableHandle t : {kind_, glass_, drink_}) Close(t);
+    ASSERT_EQ(DB_UNLOADCATALOG(user(), "SHOP"), 1) << TakeErrors();
+    EXPECT_FALSE(AnyHeldKeys());
+    ASSERT_EQ(DB_COMMITWORK(user()), 1) << TakeErrors();
+    const std::string path = folder().Dos("shop.sc");
+    ASSERT_EQ(DB_LOADCATALOG(user(), "SHOP", path.c_str()), 1) << TakeErrors();
+    ASSERT_EQ(DB_OPENCATALOG(user(), "SHOP"), 1) << TakeErrors();
+    EXPECT_EQ(Rows("Drink").size(), 50u);
+    ExpectAllSound();
+}
+
 TEST_F(AddRowTest, RestructuringLeavesChecksAndIndexesOff) {
     OpenTable& open = *FindOpenTable(drink_);
     // Given AutoKey values are stored and issue no number; keys are neither
