@@ -6,10 +6,10 @@
 // n - (k - 1) remaining entries at f = max(d, 3/4 of 2d) a page, kept
 // between ceil((n + 1) / (2d + 1)) (no page over 2d) and
 // floor((n + 1) / (d + 1)) (n - k + 1 >= dk: none under d). Those entries
-// are spread evenly. A separator carries the
-// page after it as its right child; the page's leftmost child is the right
-// child the separator had on the level below, as a split leaves it. The
-// level with one page is the root.
+// are spread evenly. A separator carries the page after it as its right
+// child; the page's leftmost child is the right child the separator had on
+// the level below, as a split leaves it. The level with one page is the
+// root.
 //
 // Pages are placed in the order they are made, from the start of the page
 // area (the empty root CreateBtreeFile wrote is overwritten by the first
