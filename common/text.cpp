@@ -12,21 +12,11 @@ std::string_view CutToShortText(std::string_view text) {
     return text.substr(0, std::min(text.size(), kShortTextMax));
 }
 
-bool IsWhite(char c) { return static_cast<unsigned char>(c) <= 32; }
-
 // --- Cursor helpers -------------------------------------------------------
 
 bool IsEmpty(const char* text) { return text == nullptr || text[0] == '\0'; }
 
 bool IsEmpty(std::string_view text) { return text.empty(); }
-
-std::string_view TrimWhite(std::string_view text) {
-    size_t first = 0;
-    while (first < text.size() && IsWhite(text[first])) ++first;
-    size_t last = text.size();
-    while (last > first && IsWhite(text[last - 1])) --last;
-    return text.substr(first, last - first);
-}
 
 void TrimWhiteInPlace(std::string& text) { text = std::string(TrimWhite(text)); }
 
@@ -91,19 +81,6 @@ void UpperCaseInPlace(std::string& text) {
     for (char& c : text) c = UpperChar(c);
 }
 
-std::string_view TrimLeft(std::string_view text) {
-    size_t first = 0;
-    while (first + 1 < text.size() && text[first] == ' ') ++first;
-    return text.substr(first);
-}
-
-std::string_view TrimRight(std::string_view text) {
-    size_t last = text.size();
-    while (last > 0 && text[last - 1] == ' ') --last;
-    return text.substr(0, last);
-}
-
-std::string_view Trim(std::string_view text) { return TrimLeft(TrimRight(text)); }
 
 bool ReadDecimalInteger(std::string_view field, int32_t* value) {
     if (value) *value = 0;

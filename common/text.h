@@ -27,8 +27,8 @@ constexpr std::size_t kShortTextMax = 255;
 // The first 255 characters of a text, as a length-prefixed text would keep.
 std::string_view CutToShortText(std::string_view text);
 
-bool IsWhite(char c);  // code 0..32
-// Inline: key comparisons call these per character.
+// Inline: key comparisons and the parses call these per character.
+inline bool IsWhite(char c) { return static_cast<unsigned char>(c) <= 32; }  // code 0..32
 inline bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 inline bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 // a-z upper-cased, every other byte unchanged.
@@ -41,7 +41,13 @@ bool IsEmpty(const char* text);
 bool IsEmpty(std::string_view text);
 
 // Drops leading and trailing characters with codes up to 32.
-std::string_view TrimWhite(std::string_view text);
+inline std::string_view TrimWhite(std::string_view text) {
+    std::size_t first = 0;
+    while (first < text.size() && IsWhite(text[first])) ++first;
+    std::size_t last = text.size();
+    while (last > first && IsWhite(text[last - 1])) --last;
+    return text.substr(first, last - first);
+}
 void TrimWhiteInPlace(std::string& text);
 
 // Takes everything up to the next `delimiter`, looking at no more than the
@@ -77,11 +83,19 @@ std::string Quoted(std::string_view text);
 void UpperCaseInPlace(std::string& text);
 
 // Drops leading blanks but never the last character ("   " keeps one blank).
-std::string_view TrimLeft(std::string_view text);
+inline std::string_view TrimLeft(std::string_view text) {
+    std::size_t first = 0;
+    while (first + 1 < text.size() && text[first] == ' ') ++first;
+    return text.substr(first);
+}
 // Drops trailing blanks ("   " becomes empty).
-std::string_view TrimRight(std::string_view text);
+inline std::string_view TrimRight(std::string_view text) {
+    std::size_t last = text.size();
+    while (last > 0 && text[last - 1] == ' ') --last;
+    return text.substr(0, last);
+}
 // TrimRight, then TrimLeft ("   " becomes empty).
-std::string_view Trim(std::string_view text);
+inline std::string_view Trim(std::string_view text) { return TrimLeft(TrimRight(text)); }
 
 // The standard decimal integer conversion: leading blanks are skipped, one
 // sign is allowed, then one or more digits and nothing else. An empty field,

@@ -21,22 +21,11 @@ namespace {
 
 using text::Quoted;
 
-// text::IsWhite's test, here where the parse runs it on nearly every
-// character it looks at.
-inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+using text::IsWhite;
 
 std::size_t SkipWhite(std::string_view text, std::size_t i) {
-    while (i < text.size() && IsBlank(text[i])) ++i;
+    while (i < text.size() && IsWhite(text[i])) ++i;
     return i;
-}
-
-// text::TrimWhite, with the test above.
-std::string_view TrimBlanks(std::string_view text) {
-    std::size_t first = 0;
-    std::size_t last = text.size();
-    while (first < last && IsBlank(text[first])) ++first;
-    while (last > first && IsBlank(text[last - 1])) --last;
-    return text.substr(first, last - first);
 }
 
 // The next comma at or after `i` that is not inside ^...^ (text.size() when
@@ -62,14 +51,14 @@ bool ColumnNameOf(std::string_view text, std::size_t i, std::string& packed,
     equals = text.find('=', i);
     if (equals == std::string_view::npos) return false;
     std::size_t end = equals;
-    while (end > i && IsBlank(text[end - 1])) --end;
+    while (end > i && IsWhite(text[end - 1])) --end;
     name = text.substr(i, end - i);
     dotted = name.find('.') != std::string_view::npos;
     if (!dotted) return true;
     packed.clear();
     packed.reserve(name.size());
     for (char c : name)
-        if (!IsBlank(c)) packed += c;
+        if (!IsWhite(c)) packed += c;
     name = packed;
     return true;
 }
@@ -189,7 +178,7 @@ bool ParseValuesExpression(SessionRecord& session, OpenTable& table, std::string
             next = NextSeparator(text, close + 1);
         } else {
             next = NextSeparator(text, start);
-            value = TrimBlanks(text.substr(start, next - start));
+            value = text::TrimWhite(text.substr(start, next - start));
         }
 
         if (count == pairs.size()) pairs.emplace_back();
@@ -221,7 +210,7 @@ bool NamesItsColumn(const OpenTable& table, std::size_t position) {
     const std::string_view name = table.columns[position].column->name;
     if (name.empty()) return false;
     for (char c : name)
-        if (IsBlank(c) || c == '=' || c == ',' || c == '^' || c == '.') return false;
+        if (IsWhite(c) || c == '=' || c == ',' || c == '^' || c == '.') return false;
     // ResolveColumn's search: the only visible column of that name.
     const ColumnRef* found = nullptr;
     for (const ColumnRef& ref : table.columnRefs) {
@@ -347,12 +336,7 @@ bool ExactDecimalStoredForm(std::string_view value, int width, int decimals,
                             std::string& stored) {
     if (decimals < 0) decimals = 0;
     if (decimals > kExactDecimalPlaces) return false;
-    // text::Trim: the spaces at both ends.
-    std::size_t first = 0;
-    std::size_t last = value.size();
-    while (last > 0 && value[last - 1] == ' ') --last;
-    while (first < last && value[first] == ' ') ++first;
-    const std::string_view number = value.substr(first, last - first);
+    const std::string_view number = text::Trim(value);
     std::size_t i = 0;
     bool negative = false;
     if (i < number.size() && (number[i] == '+' || number[i] == '-')) {
@@ -396,7 +380,7 @@ bool ExactDecimalStoredForm(std::string_view value, int width, int decimals,
 
 bool NumericStoredForm(std::string_view value, const ColumnDef& column, std::string& stored) {
     stored.clear();
-    if (std::all_of(value.begin(), value.end(), IsBlank)) return true;  // TrimWhite(value) empty
+    if (std::all_of(value.begin(), value.end(), IsWhite)) return true;  // TrimWhite(value) empty
     if (ExactDecimalStoredForm(value, column.Width(), column.Decimals(), stored)) return true;
     double number = 0;
     if (!text::TextToReal(value, &number) || !std::isfinite(number)) return false;
